@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/text_file.h"
+
+namespace console {
+
+extern text_file standard_in;
+extern text_file standard_out;
+extern text_file standard_err;
+
+extern text_file* current_out;  // none once finalize has run
+extern text_file* open_files;   // most recently added first
+
+extern int default_width;
+extern int default_base;
+
+void open_standard_files();
+void finalize();
+
+void put(text_file& file, std::string_view text);
+void put_line(text_file& file, std::string_view text);
+void new_line(text_file& file, count spacing = 1);
+void put(text_file& file, std::int32_t item, int width, int base);
+
+inline void put(std::string_view text)
+{
+    put(*current_out, text);
+}
+
+inline void put_line(std::string_view text)
+{
+    put_line(*current_out, text);
+}
+
+inline void new_line(count spacing = 1)
+{
+    new_line(*current_out, spacing);
+}
+
+inline void put(std::int32_t item, int width, int base)
+{
+    put(*current_out, item, width, base);
+}
+
+}  // namespace console

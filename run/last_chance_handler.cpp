@@ -1,0 +1,52 @@
+#include "run/last_chance_handler.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/shut_down.h"
+
+namespace run {
+
+std::string_view printed_name(failure_kind kind)
+{
+    switch (kind) {
+    case failure_kind::constraint_error:
+        return "CONSTRAINT_ERROR";
+    case failure_kind::storage_error:
+        return "STORAGE_ERROR";
+    case failure_kind::device_error:
+        return "QOR.IO_EXCEPTIONS.DEVICE_ERROR";
+    case failure_kind::program_error:
+        break;
+    }
+    return "PROGRAM_ERROR";
+}
+
+void to_stderr(std::string_view text)
+{
+    for (const char c : text) {
+        // A refusing standard error leaves nowhere to say so; the status still tells.
+        (void)std::fputc(static_cast<unsigned char>(c), stderr);
+    }
+}
+
+void unhandled_terminate()
+{
+    std::exit(1);
+}
+
+void last_chance_handler(const exception_occurrence& failure)
+{
+    shut_down();
+    to_stderr("\n");
+    to_stderr("raised ");
+    to_stderr(printed_name(failure.kind));
+    if (!failure.message().empty()) {
+        to_stderr(" : ");
+        to_stderr(failure.message());
+    }
+    to_stderr("\n");
+    unhandled_terminate();
+}
+
+}  // namespace run
