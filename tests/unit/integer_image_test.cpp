@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "console/integer_image.h"
+
+namespace {
+
+struct image_case {
+    std::int32_t item;
+    int width;
+    int base;
+    std::string field;
+};
+
+constexpr std::int32_t most_negative = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+
+class integer_image_table : public testing::TestWithParam<image_case> {};
+
+std::string case_name(const testing::TestParamInfo<image_case>& p)
+{
+    const std::string item = p.param.item < 0 ? "minus_" + std::to_string(-static_cast<long long>(p.param.item))
+                                              : std::to_string(p.param.item);
+    return item + "_width_" + std::to_string(p.param.width) + "_base_" + std::to_string(p.param.base);
+}
+
+TEST_P(integer_image_table, builds_the_field)
+{
+    const image_case& c = GetParam();
+    console::field_buffer buffer;
+    EXPECT_EQ(std::string(console::integer_image(c.item, c.width, c.base, buffer)), c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    decimal, integer_image_table,
+    testing::Values(image_case{14, 11, 10, "         14"}, image_case{-5, 11, 10, "         -5"},
+                    image_case{0, 11, 10, "          0"}, image_case{largest, 11, 10, " 2147483647"},
+                    image_case{most_negative, 11, 10, "-2147483648"}, image_case{-5, 0, 10, "-5"},
+                    image_case{12345, 3, 10, "12345"}, image_case{0, 0, 10, "0"},
+                    image_case{7, 1, 10, "7"}, image_case{-1, 2, 10, "-1"},
+                    image_case{1000000000, 255, 10, std::string(245, ' ') + "1000000000"}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    based, integer_image_table,
+    testing::Values(image_case{5, 0, 2, "2#101#"}, image_case{-5, 0, 2, "-2#101#"},
+                    image_case{most_negative, 0, 2, "-2#10000000000000000000000000000000#"},
+                    image_case{largest, 0, 2, "2#1111111111111111111111111111111#"},
+                    image_case{8, 0, 8, "8#10#"}, image_case{-64, 8, 8, " -8#100#"},
+                    image_case{255, 0, 16, "16#FF#"}, image_case{-255, 9, 16, "  -16#FF#"},
+                    image_case{most_negative, 0, 16, "-16#80000000#"},
+                    image_case{largest, 14, 16, "  16#7FFFFFFF#"}, image_case{0, 0, 16, "16#0#"},
+                    image_case{-12, 0, 3, "-3#110#"}, image_case{35, 6, 12, "12#2B#"}),
+    case_name);
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/writer.h"
+#include "run/failure.h"
+#include "run/last_chance_handler.h"
+#include "run/shut_down.h"
+#include "tests/support/recording_stream.h"
+
+// shut_down runs once per process, so each case runs in a child process of its own.
+
+namespace {
+
+using testing::Eq;
+using testing::MatchesRegex;
+
+void ready_writer()
+{
+    recording_stream::clear();
+    console::open_standard_files();
+    recording_stream::calls().clear();
+}
+
+// Ends the child with a status that says whether it saw what it should.
+[[noreturn]] void exit_if(bool seen)
+{
+    std::_Exit(seen ? 0 : 3);
+}
+
+TEST(shut_down, ends_a_begun_line_once_and_a_second_call_does_nothing)
+{
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            console::put("begun");
+            run::shut_down();
+            const std::string after_first = recording_stream::taken(stdout);
+            run::shut_down();
+            exit_if(after_first == "begun\n" && recording_stream::taken(stdout) == after_first &&
+                    console::open_files == nullptr && console::current_out == nullptr);
+        },
+        testing::ExitedWithCode(0), Eq(""));
+}
+
+TEST(shut_down, after_a_complete_line_writes_nothing)
+{
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            console::put_line("done");
+            run::shut_down();
+            exit_if(recording_stream::calls().size() == 1);
+        },
+        testing::ExitedWithCode(0), Eq(""));
+}
+
+TEST(shut_down, a_refused_line_end_is_reported_as_program_error_with_the_device_message)
+{
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            console::put("begun");
+            recording_stream::refuse_from(1, true);
+            run::shut_down();
+        },
+        testing::ExitedWithCode(1), MatchesRegex("\nraised PROGRAM_ERROR : writer:[0-9]+\n"));
+}
+
+struct report_case {
+    const char* name;
+    run::failure_kind kind;
+    const char* message;
+    const char* report;
+};
+
+class last_chance_report : public testing::TestWithParam<report_case> {};
+
+TEST_P(last_chance_report, is_one_line_after_an_empty_one_and_status_1)
+{
+    const report_case& c = GetParam();
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            run::raise_exception(c.kind, c.message);
+        },
+        testing::ExitedWithCode(1), Eq(std::string(c.report)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, last_chance_report,
+    testing::Values(report_case{"constraint_error", run::failure_kind::constraint_error, "kelbo12:96 access check failed",
+                                "\nraised CONSTRAINT_ERROR : kelbo12:96 access check failed\n"},
+                    report_case{"storage_error", run::failure_kind::storage_error, "heap exhausted",
+                                "\nraised STORAGE_ERROR : heap exhausted\n"},
+                    report_case{"device_error", run::failure_kind::device_error, "writer:12",
+                                "\nraised QOR.IO_EXCEPTIONS.DEVICE_ERROR : writer:12\n"},
+                    report_case{"program_error_without_message", run::failure_kind::program_error, "", "\nraised PROGRAM_ERROR\n"},
+                    report_case{"storage_error_without_message", run::failure_kind::storage_error, "", "\nraised STORAGE_ERROR\n"}),
+    [](const testing::TestParamInfo<report_case>& p) { return std::string(p.param.name); });
+
+TEST(last_chance_handler, shuts_down_before_reporting)
+{
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            console::put("half a line");
+            std::atexit([] {
+                // Runs inside exit, after the report: the shutdown line end must already be there.
+                if (recording_stream::taken(stdout) != "half a line\n") {
+                    std::_Exit(4);
+                }
+            });
+            run::raise_exception(run::failure_kind::storage_error, "heap exhausted");
+        },
+        testing::ExitedWithCode(1), Eq("\nraised STORAGE_ERROR : heap exhausted\n"));
+}
+
+}  // namespace
