@@ -1,0 +1,102 @@
+#include "tests/fault/fault_plan.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace fault_plan {
+
+namespace {
+
+struct plan {
+    long heap = 0;
+    long null_check = 0;
+    long stream = 0;
+    bool stream_onwards = false;
+    bool probe = false;
+};
+
+long number_after(std::string_view entry, std::string_view name)
+{
+    if (entry.size() <= name.size() + 1 || entry.substr(0, name.size()) != name || entry[name.size()] != ':') {
+        return 0;
+    }
+    return std::strtol(entry.data() + name.size() + 1, nullptr, 10);
+}
+
+plan read_plan()
+{
+    plan p;
+    const char* text = std::getenv("KELBO12_FAULT");
+    std::string_view rest = text != nullptr ? text : "";
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view entry = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (const long n = number_after(entry, "heap")) {
+            p.heap = n;
+        } else if (const long m = number_after(entry, "null")) {
+            p.null_check = m;
+        } else if (const long r = number_after(entry, "refuse")) {
+            p.stream = r;
+        } else if (const long f = number_after(entry, "refuse_from")) {
+            p.stream = f;
+            p.stream_onwards = true;
+        } else if (entry == "probe") {
+            p.probe = true;
+        }
+    }
+    return p;
+}
+
+const plan& the_plan()
+{
+    static const plan p = read_plan();
+    return p;
+}
+
+long calls[3] = {};
+bool fault_injected = false;
+
+void probe_allocation()
+{
+    void* volatile probe = std::malloc(16);
+    std::free(probe);
+}
+
+}  // namespace
+
+bool fails_now(site where)
+{
+    const plan& p = the_plan();
+    const long call = ++calls[static_cast<int>(where)];
+    long target = 0;
+    bool onwards = false;
+    switch (where) {
+    case site::heap:
+        target = p.heap;
+        break;
+    case site::null_check:
+        target = p.null_check;
+        break;
+    case site::stream:
+        target = p.stream;
+        onwards = p.stream_onwards;
+        break;
+    }
+    const bool fails = target != 0 && (call == target || (onwards && call > target));
+    if (fails && !fault_injected) {
+        fault_injected = true;
+        if (p.probe) {
+            probe_allocation();
+        }
+    }
+    return fails;
+}
+
+bool injected()
+{
+    return fault_injected;
+}
+
+}  // namespace fault_plan

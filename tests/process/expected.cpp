@@ -1,0 +1,85 @@
+#include "tests/process/expected.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace expected {
+
+namespace {
+
+std::string environment_or(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+process::command program()
+{
+    return {environment_or("KELBO12_LAUNCHER", ""), environment_or("KELBO12_PROGRAM", KELBO12_DEFAULT_PROGRAM)};
+}
+
+process::command fault_program()
+{
+    return {"", KELBO12_FAULT_PROGRAM};
+}
+
+std::string with_line_ends(std::string_view text)
+{
+    const bool crlf = environment_or("KELBO12_LINE_END", "lf") == "crlf";
+    std::string bytes;
+    for (const char c : text) {
+        if (c == '\n' && crlf) {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    return bytes;
+}
+
+std::string transcript()
+{
+    return process::read_file(KELBO12_SOURCE_DIR "/tests/fixtures/transcript.txt");
+}
+
+std::string lines(std::size_t n)
+{
+    const std::string all = transcript();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        end = all.find('\n', end) + 1;
+    }
+    return all.substr(0, end);
+}
+
+std::string field(int value)
+{
+    const std::string digits = std::to_string(value);
+    return std::string(11 - digits.size(), ' ') + digits;
+}
+
+std::string report(std::string_view printed_name, std::string_view message)
+{
+    std::string line = "\nraised " + std::string(printed_name);
+    if (!message.empty()) {
+        line += " : " + std::string(message);
+    }
+    return line + "\n";
+}
+
+long line_of(std::string_view source, std::string_view anchor, std::string_view needle)
+{
+    std::istringstream text(process::read_file(KELBO12_SOURCE_DIR "/" + std::string(source)));
+    std::string line;
+    bool anchored = anchor.empty();
+    for (long number = 1; std::getline(text, line); ++number) {
+        anchored = anchored || line.find(anchor) != std::string::npos;
+        if (anchored && line.find(needle) != std::string::npos) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+}  // namespace expected

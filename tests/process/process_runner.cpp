@@ -1,0 +1,212 @@
+#include "tests/process/process_runner.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace process {
+
+namespace {
+
+struct temporary_file {
+    std::string path;
+    int descriptor;
+
+    temporary_file()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        path = std::string(folder != nullptr ? folder : "/tmp") + "/kelbo12-test-XXXXXX";
+        descriptor = mkstemp(path.data());
+        if (descriptor < 0) {
+            throw std::runtime_error("mkstemp failed");
+        }
+    }
+    ~temporary_file()
+    {
+        close(descriptor);
+        unlink(path.c_str());
+    }
+    temporary_file(const temporary_file&) = delete;
+    temporary_file& operator=(const temporary_file&) = delete;
+};
+
+void move_to(int from, int to)
+{
+    if (from != to) {
+        dup2(from, to);
+        close(from);
+    }
+}
+
+int open_or_die(const char* path, int flags)
+{
+    const int descriptor = open(path, flags);
+    if (descriptor < 0) {
+        _exit(126);
+    }
+    return descriptor;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void become(const setup& how, int out_file, int err_file, int gone_pipe, char* const* argv,
+                         char* const* envp)
+{
+    if (how.standard_input == input::closed) {
+        close(STDIN_FILENO);
+    } else {
+        move_to(open_or_die("/dev/null", O_RDONLY), STDIN_FILENO);
+    }
+    switch (how.standard_output) {
+    case output::captured:
+        dup2(out_file, STDOUT_FILENO);
+        break;
+    case output::full_device:
+        move_to(open_or_die("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
+    case output::closed:
+        close(STDOUT_FILENO);
+        break;
+    case output::reader_gone:
+        dup2(gone_pipe, STDOUT_FILENO);
+        break;
+    }
+    switch (how.standard_error) {
+    case error_output::captured:
+        dup2(err_file, STDERR_FILENO);
+        break;
+    case error_output::full_device:
+        move_to(open_or_die("/dev/full", O_WRONLY), STDERR_FILENO);
+        break;
+    case error_output::with_output:
+        dup2(out_file, STDERR_FILENO);
+        break;
+    }
+    for (const int descriptor : {out_file, err_file, gone_pipe}) {
+        if (descriptor > STDERR_FILENO) {
+            close(descriptor);
+        }
+    }
+    signal(SIGPIPE, how.ignore_broken_pipe_signal ? SIG_IGN : SIG_DFL);
+    if (how.output_file_size_limit) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*how.output_file_size_limit, *how.output_file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+std::vector<std::string> environment_for(const setup& how)
+{
+    std::vector<std::string> entries;
+    if (how.environment) {
+        entries = *how.environment;
+    } else {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            entries.emplace_back(*entry);
+        }
+    }
+    entries.insert(entries.end(), how.extra_environment.begin(), how.extra_environment.end());
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+outcome run(const command& what, const setup& how)
+{
+    std::vector<std::string> words;
+    if (!what.launcher.empty()) {
+        words.push_back(what.launcher);
+    }
+    words.push_back(what.program);
+    words.insert(words.end(), how.arguments.begin(), how.arguments.end());
+    std::vector<std::string> environment = environment_for(how);
+    const std::vector<char*> argv = pointers_to(words);
+    const std::vector<char*> envp = pointers_to(environment);
+
+    // Standard error goes through a pipe, so a file-size limit meant for the
+    // output cannot cut the report short.
+    const temporary_file out_file;
+    int err_pipe[2];
+    if (pipe(err_pipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    int gone_pipe = -1;
+    if (how.standard_output == output::reader_gone) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        close(ends[0]);
+        gone_pipe = ends[1];
+    }
+
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        close(err_pipe[0]);
+        become(how, out_file.descriptor, err_pipe[1], gone_pipe, argv.data(), envp.data());
+    }
+    if (gone_pipe >= 0) {
+        close(gone_pipe);
+    }
+    close(err_pipe[1]);
+    std::string err;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(err_pipe[0], chunk, sizeof chunk);
+        if (got > 0) {
+            err.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(err_pipe[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+    }
+
+    outcome result;
+    result.out = read_file(out_file.path);
+    result.err = std::move(err);
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace process

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Runs a program as a child process with its standard files and limits set up
+// as a test asks, and gives back what it wrote and how it ended.
+namespace process {
+
+enum class input { null_device, closed };
+enum class output { captured, full_device, closed, reader_gone };
+enum class error_output { captured, full_device, with_output };
+
+struct setup {
+    std::vector<std::string> arguments;
+    std::optional<std::vector<std::string>> environment;  // replaces the inherited one when set
+    std::vector<std::string> extra_environment;           // added to the inherited one
+    input standard_input = input::null_device;
+    output standard_output = output::captured;
+    error_output standard_error = error_output::captured;
+    std::optional<unsigned long> output_file_size_limit;  // bytes; SIGXFSZ is ignored with it
+    bool ignore_broken_pipe_signal = false;
+};
+
+struct outcome {
+    std::string out;
+    std::string err;
+    std::optional<int> exit_status;  // set when the process exited
+    std::optional<int> signal;       // set when a signal ended it
+};
+
+// The command that runs: an optional launcher, then the program, then the arguments.
+struct command {
+    std::string launcher;
+    std::string program;
+};
+
+outcome run(const command& what, const setup& how);
+
+std::string read_file(const std::string& path);
+
+}  // namespace process
