@@ -1,7 +1,5 @@
 #pragma once
 
-#include <source_location>
-
 #include "run/failure.h"
 
 #if defined(KELBO12_FAULT_SEAM)
@@ -15,14 +13,14 @@ namespace run {
 
 // Guards a read through a reference, naming the line of the read when the reference is null.
 template <class T>
-[[nodiscard]] T* access_check(T* reference, std::source_location where = std::source_location::current())
+[[nodiscard]] T* access_check(T* reference, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
 #if defined(KELBO12_FAULT_SEAM)
     reference = static_cast<T*>(fault_seam::reference_under_check(reference));
 #endif
     if (reference == nullptr) [[unlikely]] {
-        raise_with_location_and_msg(failure_kind::constraint_error, source_base_name(where.file_name()),
-                                    static_cast<long>(where.line()), "access check failed");
+        raise_with_location_and_msg(failure_kind::constraint_error, source_base_name(file), line,
+                                    "access check failed");
     }
     return reference;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <string_view>
 
 namespace run {
@@ -53,11 +52,11 @@ failure_handler set_failure_handler(failure_handler handler);
     return path;
 }
 
+// The defaults are filled in where the call stands, so the message names the raising line.
 [[noreturn]] inline void raise_here(failure_kind kind, std::string_view reason = {},
-                                    std::source_location where = std::source_location::current())
+                                    const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    raise_with_location_and_msg(kind, source_base_name(where.file_name()),
-                                static_cast<long>(where.line()), reason);
+    raise_with_location_and_msg(kind, source_base_name(file), line, reason);
 }
 
 }  // namespace run
