@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -106,17 +107,34 @@ int open_or_die(const char* path, int flags)
     _exit(127);
 }
 
+bool is_sanitizer_setting(std::string_view entry)
+{
+    for (const std::string_view prefix : {"ASAN_OPTIONS=", "LSAN_OPTIONS=", "UBSAN_OPTIONS="}) {
+        if (entry.substr(0, prefix.size()) == prefix) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A replaced environment still carries the sanitizers' settings: they are the
+// test run's, not part of what the program is given to read.
 std::vector<std::string> environment_for(const setup& how)
 {
     std::vector<std::string> entries;
     if (how.environment) {
         entries = *how.environment;
-    } else {
-        for (char** entry = environ; *entry != nullptr; ++entry) {
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!how.environment || is_sanitizer_setting(*entry)) {
             entries.emplace_back(*entry);
         }
     }
-    entries.insert(entries.end(), how.extra_environment.begin(), how.extra_environment.end());
+    for (const std::string& extra : how.extra_environment) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(name); });
+        entries.push_back(extra);
+    }
     return entries;
 }
 

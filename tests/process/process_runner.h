@@ -15,7 +15,7 @@ enum class error_output { captured, full_device, with_output };
 struct setup {
     std::vector<std::string> arguments;
     std::optional<std::vector<std::string>> environment;  // replaces the inherited one when set
-    std::vector<std::string> extra_environment;           // added to the inherited one
+    std::vector<std::string> extra_environment;           // added, replacing entries of the same name
     input standard_input = input::null_device;
     output standard_output = output::captured;
     error_output standard_error = error_output::captured;

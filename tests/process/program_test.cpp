@@ -96,6 +96,8 @@ TEST(transcript, reaches_the_system_in_one_write_per_text_field_and_line_end)
     }
     const std::string trace = testing::TempDir() + "kelbo12-writes.trace";
     process::setup s;
+    // The leak checker cannot work under a tracer; the run is traced for its writes alone.
+    s.extra_environment = {"ASAN_OPTIONS=detect_leaks=0"};
     s.arguments = {"-qq", "-e", "trace=write,writev,pwrite64", "-o", trace, expected::program().program};
     const process::outcome run = process::run({"", "/usr/bin/strace"}, s);
     ASSERT_EQ(run.exit_status, 0) << run.err;
