@@ -2,7 +2,16 @@
 # Installs the Debian packages that building and testing kelbo12 need, skipping those already present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev strace "$@")
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev strace)
+# With --test, what scripts/test.sh's other stages need as well.
+if [[ ${1:-} == --test ]]; then
+  shift
+  packages+=(
+    # the Windows builds, and Wine to run the 64-bit one
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+  )
+fi
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

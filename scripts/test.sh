@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 
 # configure_build_test NAME [CMAKE OPTIONS...]
 configure_build_test() {
@@ -15,4 +15,20 @@ configure_build_test() {
   ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)"
 }
 
-configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+# Windows, cross-built with MinGW-w64: 32-bit (the home platform, which this
+# kernel cannot run) and 64-bit, which the gcc stage runs under Wine.
+for preset in mingw-i686 mingw-x86_64; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
+wine_loader=""
+for file in $(dpkg -L wine64); do
+  if [[ $file == */wine64 && -f $file && -x $file ]]; then wine_loader=$file; fi
+done
+[ -n "$wine_loader" ] || { echo "the wine64 package has no wine64 loader" >&2; exit 1; }
+
+configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
+  -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
+  -DKELBO12_WINE="$wine_loader"
