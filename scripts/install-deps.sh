@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev strace)
 if [[ ${1:-} == --test ]]; then
   shift
   packages+=(
+    # clang builds and the sanitizer run; llvm brings llvm-symbolizer, through which the leak suppressions match
+    clang libclang-rt-14-dev llvm
     # the Windows builds, and Wine to run the 64-bit one
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
   )

@@ -32,3 +32,16 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
   -DKELBO12_WINE="$wine_loader"
+
+# Optimised without link-time optimisation: with clang the fault-injecting test
+# build cannot link the release build's LLVM bitcode libraries.
+configure_build_test clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# leak detection on; the suppressions excuse the cells the program keeps by design.
+(
+  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1
+  configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
+)
