@@ -11,6 +11,8 @@ if [[ ${1:-} == --test ]]; then
     clang libclang-rt-14-dev llvm
     # the Windows builds, and Wine to run the 64-bit one
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+    # the packages: dpkg-shlibdeps for a dynamically linked .deb, unzip to look into the Windows zip
+    dpkg-dev unzip
   )
 fi
 packages+=("$@")

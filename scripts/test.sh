@@ -45,3 +45,8 @@ configure_build_test clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
   export UBSAN_OPTIONS=print_stacktrace=1
   configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
 )
+
+# The README's one command for Debian users.
+echo "== debian workflow"
+cmake --workflow --preset debian >/dev/null
+ls build/debian/kelbo12_*.deb

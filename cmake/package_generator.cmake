@@ -1,0 +1,12 @@
+# Read by cpack once for each generator: the zip made on Debian holds the
+# Windows executables alone, every other package the program built here.
+if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_KELBO12_WINDOWS_ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL windows)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows")
+  set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
+else()
+  set(CPACK_COMPONENTS_ALL Unspecified)
+endif()

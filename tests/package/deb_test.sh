@@ -1,0 +1,39 @@
+#!/bin/sh
+# deb_test.sh CPACK CPACK_CONFIG TRANSCRIPT
+# Builds the Debian package, unpacks it as dpkg would install it, and runs the
+# installed program.
+set -eu
+cpack=$1
+config=$2
+transcript=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+set -- "$work"/out/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
+deb=$1
+
+[ "$(dpkg-deb -f "$deb" Package)" = kelbo12 ] || fail "package name is not kelbo12"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture is not this machine's"
+
+# The program and the folders above it, nothing more.
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sort)
+expected=$(printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/kelbo12)
+[ "$contents" = "$expected" ] || fail "unexpected contents: $contents"
+
+dpkg-deb -x "$deb" "$work/root"
+program="$work/root/usr/bin/kelbo12"
+[ -x "$program" ] || fail "usr/bin/kelbo12 is not executable"
+
+status=0
+"$program" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
+[ "$status" -eq 0 ] || fail "installed kelbo12 ended with status $status"
+[ ! -s "$work/err.txt" ] || fail "installed kelbo12 wrote on standard error: $(cat "$work/err.txt")"
+cmp "$work/out.txt" "$transcript" || fail "installed kelbo12 did not write the transcript"
+echo "$(basename "$deb"): installs usr/bin/kelbo12, which writes the transcript and ends with status 0"

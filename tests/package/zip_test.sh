@@ -1,0 +1,30 @@
+#!/bin/sh
+# zip_test.sh CPACK CPACK_CONFIG WIN32_EXE WIN64_EXE
+# Builds the Windows zip and checks that it holds exactly the two executables, unchanged.
+set -eu
+cpack=$1
+config=$2
+win32_exe=$3
+win64_exe=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+"$cpack" --config "$config" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+set -- "$work"/out/*-windows.zip
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one *-windows.zip, found: $*"
+zip=$1
+top=$(basename "$zip" .zip)
+
+files=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' "$top/x64/kelbo12.exe" "$top/x86/kelbo12.exe")
+[ "$files" = "$expected" ] || fail "unexpected contents: $files"
+
+unzip -q "$zip" -d "$work/unpacked"
+cmp "$work/unpacked/$top/x86/kelbo12.exe" "$win32_exe" || fail "x86/kelbo12.exe is not the 32-bit build"
+cmp "$work/unpacked/$top/x64/kelbo12.exe" "$win64_exe" || fail "x64/kelbo12.exe is not the 64-bit build"
+echo "$(basename "$zip"): x86/kelbo12.exe and x64/kelbo12.exe, as built"
