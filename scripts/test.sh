@@ -33,9 +33,7 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
   -DKELBO12_WINE="$wine_loader"
 
-# Optimised without link-time optimisation: with clang the fault-injecting test
-# build cannot link the release build's LLVM bitcode libraries.
-configure_build_test clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # leak detection on; the suppressions excuse the cells the program keeps by design.
