@@ -33,6 +33,9 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
   -DKELBO12_WINE="$wine_loader"
 
+# The C library's streams, which Windows builds write through, under every test here too.
+configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
+
 configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
