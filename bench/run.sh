@@ -6,20 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Only what the benchmark uses: the project's installer also brings the test
-# and cross-build toolchains, which nothing here needs.
-missing=()
-for package in cmake ninja-build g++ gcc binutils hyperfine valgrind strace time jq; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# The build's packages, and the measuring tools on top.
+scripts/install-deps.sh gcc binutils hyperfine valgrind time jq
 
 build=build/bench
 fixture=tests/fixtures/transcript.txt
