@@ -41,6 +41,9 @@ void exception_occurrence::set_message(std::string_view text)
 void exception_occurrence::append(std::string_view text)
 {
     const std::size_t count = text.size() < room() ? text.size() : room();
+    if (count == 0) {
+        return;  // an empty view may carry no pointer at all, which memmove must not see
+    }
     // memmove: a re-raise hands this record its own message back.
     std::memmove(text_ + length_, text.data(), count);
     length_ += count;

@@ -59,7 +59,7 @@ TEST(raise_exception, keeps_kind_and_the_first_200_characters)
     EXPECT_EQ(failure->kind, failure_kind::storage_error);
     EXPECT_EQ(failure->message, std::string(200, 'a'));
 
-    const auto empty = raised::by([] { run::raise_exception(failure_kind::device_error, ""); });
+    const auto empty = raised::by([] { run::raise_exception(failure_kind::device_error, {}); });
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->kind, failure_kind::device_error);
     EXPECT_EQ(empty->message, "");
