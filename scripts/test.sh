@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --test
 
+passed=0
+skipped=0
+
 # configure_build_test NAME [CMAKE OPTIONS...]
 configure_build_test() {
   local name=$1
@@ -12,7 +15,13 @@ configure_build_test() {
   echo "== $name"
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
   cmake --build "build/$name"
-  ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)"
+  local log="build/$name/ctest.log"
+  ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"
+  local total stage_skipped
+  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
+  stage_skipped=$(grep -c '(Skipped)$' "$log" || true)
+  passed=$((passed + total - stage_skipped))
+  skipped=$((skipped + stage_skipped))
 }
 
 # Windows, cross-built with MinGW-w64: 32-bit (the home platform, which this
@@ -40,14 +49,14 @@ configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # leak detection on; the suppressions excuse the cells the program keeps by design.
-(
-  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
-  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS=print_stacktrace=1
+ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1 \
   configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
-)
 
 # The README's one command for Debian users.
 echo "== debian workflow"
 cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
+
+echo "total: $passed passed, 0 failed, $skipped skipped"
