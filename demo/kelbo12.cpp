@@ -25,20 +25,10 @@ cell* create_cell()
     return created;
 }
 
+// The writer's settings are read afresh at every field.
 void put_value(const cell& c)
 {
     console::put(c.value, console::default_width, console::default_base);
-}
-
-// Writes every value from head to the end of the chain, one field each, with no line end.
-void list_walk(cell* head, cell*& current)
-{
-    current = head;
-    put_value(*current);
-    while (access_check(current)->next != nullptr) {
-        current = current->next;
-        put_value(*access_check(current));
-    }
 }
 
 }  // namespace
@@ -83,10 +73,19 @@ void kelbo12()
     put_line("Attaching the new cell to head."sv);
     head->next = new_cell;
 
+    // Both walks are written out where they run, so that a failed check names
+    // the walk it stands in. The first value goes out before any check.
     put_line("The list now looks like this:"sv);
-    list_walk(head, current);
+    current = head;
+    put_value(*current);
+    while (access_check(current)->next != nullptr) {
+        current = current->next;
+        put_value(*access_check(current));
+    }
     new_line(1);
 
+    // The text goes out before the cell is made: a heap that refuses the cell
+    // leaves the text as a begun line, which shutdown ends.
     put("Creating a new cell with value: "sv);
     new_cell = create_cell();
     new_cell->value = 35;
@@ -97,8 +96,14 @@ void kelbo12()
     new_cell->next = access_check(head)->next;
     head->next = new_cell;
 
+    // No line end after this walk: its last field and the closing text share a line.
     put_line("The list now looks like this:"sv);
-    list_walk(head, current);
+    current = head;
+    put_value(*current);
+    while (access_check(current)->next != nullptr) {
+        current = current->next;
+        put_value(*access_check(current));
+    }
 
     put_line("Program ended normally."sv);
 }

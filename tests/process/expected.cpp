@@ -1,7 +1,6 @@
 #include "tests/process/expected.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace expected {
 
@@ -66,20 +65,6 @@ std::string report(std::string_view printed_name, std::string_view message)
         line += " : " + std::string(message);
     }
     return line + "\n";
-}
-
-long line_of(std::string_view source, std::string_view anchor, std::string_view needle)
-{
-    std::istringstream text(process::read_file(KELBO12_SOURCE_DIR "/" + std::string(source)));
-    std::string line;
-    bool anchored = anchor.empty();
-    for (long number = 1; std::getline(text, line); ++number) {
-        anchored = anchored || line.find(anchor) != std::string::npos;
-        if (anchored && line.find(needle) != std::string::npos) {
-            return number;
-        }
-    }
-    return 0;
 }
 
 }  // namespace expected

@@ -27,8 +27,4 @@ std::string field(int value);
 
 std::string report(std::string_view printed_name, std::string_view message);
 
-// The line number of the first line at or after anchor in a source file that
-// contains needle; 0 when there is none.
-long line_of(std::string_view source, std::string_view anchor, std::string_view needle);
-
 }  // namespace expected

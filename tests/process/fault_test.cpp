@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tests/process/expected.h"
@@ -73,22 +74,34 @@ INSTANTIATE_TEST_SUITE_P(
     null_check, injected_fault,
     testing::Values(
         fault_case{"first_walk_head", "null:1", lines(6) + field(14) + "\n",
-                   access_report(source_lines::walk_end_check())},
+                   access_report(source_lines::first_walk_end_check())},
         fault_case{"first_walk_step", "null:2", lines(6) + field(14) + "\n",
-                   access_report(source_lines::walk_step_check())},
-        fault_case{"first_walk_end", "null:3", lines(7), access_report(source_lines::walk_end_check())},
-        fault_case{"insertion", "null:4", lines(9), access_report(source_lines::insertion_check())},
+                   access_report(source_lines::first_walk_step_check())},
+        fault_case{"first_walk_end", "null:3", lines(7), access_report(source_lines::first_walk_end_check())},
+        // The insertion's check is the one the documented example names: line 96.
+        fault_case{"insertion", "null:4", lines(9), access_report(96)},
         fault_case{"second_walk_head", "null:5", lines(10) + field(14) + "\n",
-                   access_report(source_lines::walk_end_check())},
+                   access_report(source_lines::second_walk_end_check())},
         fault_case{"second_walk_step", "null:6", lines(10) + field(14) + "\n",
-                   access_report(source_lines::walk_step_check())},
+                   access_report(source_lines::second_walk_step_check())},
         fault_case{"second_walk_middle", "null:7", lines(10) + field(14) + field(35) + "\n",
-                   access_report(source_lines::walk_end_check())},
+                   access_report(source_lines::second_walk_end_check())},
         fault_case{"second_walk_last_step", "null:8", lines(10) + field(14) + field(35) + "\n",
-                   access_report(source_lines::walk_step_check())},
+                   access_report(source_lines::second_walk_step_check())},
         fault_case{"second_walk_end", "null:9", lines(10) + field(14) + field(35) + field(21) + "\n",
-                   access_report(source_lines::walk_end_check())}),
+                   access_report(source_lines::second_walk_end_check())}),
     [](const testing::TestParamInfo<fault_case>& p) { return p.param.name; });
+
+// Every check site stands on a line of its own, so a report tells which walk and which step failed.
+TEST(injected_fault, the_five_check_sites_name_five_lines)
+{
+    const std::set<long> sites = {source_lines::first_walk_end_check(), source_lines::first_walk_step_check(),
+                                  source_lines::insertion_check(), source_lines::second_walk_end_check(),
+                                  source_lines::second_walk_step_check()};
+    EXPECT_EQ(sites.size(), 5U);
+    EXPECT_EQ(sites.count(0), 0U);
+    EXPECT_EQ(source_lines::insertion_check(), 96);
+}
 
 const std::string first_text = "This program will create nodes in a linked list ";
 

@@ -1,41 +1,55 @@
 #pragma once
 
-#include "tests/process/expected.h"
+#include <string>
+
+#include "tests/support/source_line.h"
 
 // Where in the sources each report must point.
 namespace source_lines {
 
 inline long put_text_refusal()
 {
-    return expected::line_of("console/writer.cpp", "void put(text_file& file, std::string_view text)",
-                             "raise_here(failure_kind::device_error)");
+    return source_line::line_of("console/writer.cpp", "void put(text_file& file, std::string_view text)",
+                                "raise_here(failure_kind::device_error)");
 }
 
 inline long put_line_refusal()
 {
-    return expected::line_of("console/writer.cpp", "stream_write(file.stream, {buffer.data()",
-                             "raise_here(failure_kind::device_error)");
+    return source_line::line_of("console/writer.cpp", "stream_write(file.stream, {buffer.data()",
+                                "raise_here(failure_kind::device_error)");
 }
 
 inline long new_line_refusal()
 {
-    return expected::line_of("console/writer.cpp", "void new_line(text_file& file",
-                             "raise_here(failure_kind::device_error)");
+    return source_line::line_of("console/writer.cpp", "void new_line(text_file& file",
+                                "raise_here(failure_kind::device_error)");
 }
 
-inline long walk_end_check()
+// Each walk's checks: whether there is a next cell, and the cell stepped to.
+// The first walk comes before the insertion, the second after it.
+inline long first_walk_end_check()
 {
-    return expected::line_of("demo/kelbo12.cpp", "void list_walk", "access_check(");
+    return source_line::line_of("demo/kelbo12.cpp", "void kelbo12()", "access_check(current)->next");
 }
 
-inline long walk_step_check()
+inline long first_walk_step_check()
 {
-    return expected::line_of("demo/kelbo12.cpp", "void list_walk", "put_value(*access_check(");
+    return source_line::line_of("demo/kelbo12.cpp", "void kelbo12()", "put_value(*access_check(current))");
 }
 
 inline long insertion_check()
 {
-    return expected::line_of("demo/kelbo12.cpp", "void kelbo12()", "access_check(head)");
+    return source_line::line_of("demo/kelbo12.cpp", "void kelbo12()", "access_check(head)");
+}
+
+inline long second_walk_end_check()
+{
+    return source_line::line_of("demo/kelbo12.cpp", "access_check(head)", "access_check(current)->next");
+}
+
+inline long second_walk_step_check()
+{
+    return source_line::line_of("demo/kelbo12.cpp", "access_check(head)", "put_value(*access_check(current))");
 }
 
 inline std::string writer_at(long line)
