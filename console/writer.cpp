@@ -66,6 +66,15 @@ void finalize()
     }
 }
 
+text_file& current_output()
+{
+    // After finalize there is no current output left to write to.
+    if (current_out == nullptr) [[unlikely]] {
+        raise_here(failure_kind::constraint_error, "access check failed");
+    }
+    return *current_out;
+}
+
 void put(text_file& file, std::string_view text)
 {
     if (text.empty()) {
@@ -99,6 +108,10 @@ void put_line(text_file& file, std::string_view text)
 
 void new_line(text_file& file, count spacing)
 {
+    // No line end at all would still reset the column, and finalize would then leave a begun line open.
+    if (spacing == 0) {
+        raise_here(failure_kind::constraint_error, "range check failed");
+    }
     for (; spacing != 0; --spacing) {
         if (!stream_put_byte(file.stream, '\n')) {
             raise_here(failure_kind::device_error);

@@ -25,24 +25,27 @@ void put_line(text_file& file, std::string_view text);
 void new_line(text_file& file, count spacing = 1);
 void put(text_file& file, std::int32_t item, int width, int base);
 
+// The file that the forms below write to; raises constraint_error once finalize has run.
+[[nodiscard]] text_file& current_output();
+
 inline void put(std::string_view text)
 {
-    put(*current_out, text);
+    put(current_output(), text);
 }
 
 inline void put_line(std::string_view text)
 {
-    put_line(*current_out, text);
+    put_line(current_output(), text);
 }
 
 inline void new_line(count spacing = 1)
 {
-    new_line(*current_out, spacing);
+    new_line(current_output(), spacing);
 }
 
 inline void put(std::int32_t item, int width, int base)
 {
-    put(*current_out, item, width, base);
+    put(current_output(), item, width, base);
 }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include "console/writer.h"
 #include "tests/support/raised.h"
 #include "tests/support/recording_stream.h"
+#include "tests/support/source_line.h"
 
 namespace {
 
@@ -286,6 +287,52 @@ TEST_F(writer, out_of_range_width_or_base_is_a_constraint_error_and_writes_nothi
     EXPECT_TRUE(recording_stream::calls().empty());
     EXPECT_FALSE(raised::by([] { console::put(1, 255, 16); }).has_value());
     EXPECT_FALSE(raised::by([] { console::put(1, 0, 2); }).has_value());
+}
+
+// A writer fault that the script never reaches still ends the run through a
+// report naming the writer's line, as any null reference or bad count does.
+std::string writer_message(std::string_view anchor, std::string_view reason)
+{
+    const long line = source_line::line_of("console/writer.cpp", anchor, reason);
+    EXPECT_GT(line, 0);
+    return "writer:" + std::to_string(line) + " " + std::string(reason);
+}
+
+TEST_F(writer, after_finalize_the_current_output_forms_raise_an_access_check_failure)
+{
+    console::finalize();
+    const std::string message = writer_message("text_file& current_output()", "access check failed");
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+    } forms[] = {{"put", [] { console::put("abc"); }},
+                 {"put_line", [] { console::put_line("abc"); }},
+                 {"new_line", [] { console::new_line(1); }},
+                 {"put integer", [] { console::put(14, 11, 10); }}};
+    for (const auto& form : forms) {
+        const auto failure = raised::by(form.operation);
+        ASSERT_TRUE(failure.has_value()) << form.name;
+        EXPECT_EQ(failure->kind, run::failure_kind::constraint_error) << form.name;
+        EXPECT_EQ(failure->message, message) << form.name;
+    }
+    EXPECT_TRUE(recording_stream::calls().empty());
+}
+
+TEST_F(writer, new_line_of_zero_is_a_range_check_failure_and_leaves_the_line_begun)
+{
+    console::put("ab");
+    recording_stream::calls().clear();
+    const auto failure = raised::by([] { console::new_line(0); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, run::failure_kind::constraint_error);
+    EXPECT_EQ(failure->message, writer_message("void new_line(text_file& file", "range check failed"));
+    EXPECT_TRUE(recording_stream::calls().empty());
+    EXPECT_EQ(console::standard_out.col, 3U);
+    EXPECT_EQ(console::standard_out.line, 1U);
+
+    // So the begun line still gets its line end at shutdown.
+    console::finalize();
+    EXPECT_EQ(recording_stream::taken(stdout), "\n");
 }
 
 }  // namespace
