@@ -167,7 +167,7 @@ printf '| instructions / musl C                 | %8s | <= 1.50 |\n' "$(ratio "$
 printf '| peak resident memory / musl C         | %8s | <= 1.25 |\n' "$(ratio "${rss[kelbo12]}" "${rss[musl_c]}")"
 echo
 echo "Wall: medians of $((wall_rounds * wall_runs)) runs each; ratios: median over $wall_rounds paired rounds of $wall_runs runs"
-echo "(per-round ranges: $(for n in musl_c glibc_c kelbo12 kelbo12_glibc; do printf '%s %s; ' "${label[$n]}" "${wall_spread[$n]}"; done))."
+echo "(per-round ranges: $(for n in musl_c glibc_c kelbo12 kelbo12_glibc; do printf '%s %s, ' "${label[$n]}" "${wall_spread[$n]}"; done | sed 's/, $//'))."
 echo "Peak memory and minor page faults: medians of $rss_runs runs. Calls: execve to exit_group (strace)."
 echo "One cpuid here: $cpuid_us us (median of 5 timings of 20000); glibc C's ${cpuid[glibc_c]} cost about" \
   "$(awk -v n="${cpuid[glibc_c]}" -v u="$cpuid_us" 'BEGIN { printf "%.3f", n * u / 1000 }') ms."
