@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Measures kelbo12 against bench/baseline.c, a static C program that makes the
-# same 25 writes and nothing else, and prints both programs' figures side by side.
+# Measures kelbo12 against the least programs that make its 25 writes:
+#   bare      bench/bare.c: the writes as bare system calls and exit_group, no C library (the limit)
+#   musl C    bench/baseline.c, static on musl
+#   glibc C   bench/baseline.c, static on glibc
+#   kelbo12   the Linux release, static on musl (preset musl)
+#   kelbo12 glibc  the default build, static on glibc
 # It stops with an error only when a tool or a build fails or when a program
-# does not write the transcript; the ratios are reported, never judged.
+# does not write the transcript in 25 writes; the ratios are reported, never judged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The build's packages, and the measuring tools on top.
-scripts/install-deps.sh gcc binutils hyperfine valgrind time jq
+# The builds' packages, and the measuring tools on top.
+scripts/install-deps.sh gcc binutils hyperfine valgrind time jq gdb
 
 build=build/bench
 fixture=tests/fixtures/transcript.txt
 rss_runs=21
-wall_rounds=30
+wall_rounds=${KELBO12_BENCH_ROUNDS:-20}
 wall_runs=200
 
 work=$(mktemp -d)
@@ -35,111 +39,136 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
 }
 
-note "building kelbo12 (default build) and the baseline"
-# --fresh drops any cached options, so what is measured is the default build.
-cmake --fresh -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO12_TESTS=OFF >"$work/build.log" 2>&1 \
-  || { cat "$work/build.log" >&2; fail "configuring kelbo12 failed"; }
-cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "building kelbo12 failed"; }
-gcc -std=c17 -O2 -static -Wall -Wextra -Wpedantic -Werror -o "$build/baseline" bench/baseline.c
+# build_kelbo12 DIR [CMAKE OPTIONS...]: --fresh drops any cached options, so what is measured is the build named.
+build_kelbo12() {
+  local dir=$1
+  shift
+  cmake --fresh -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO12_TESTS=OFF "$@" >"$work/build.log" 2>&1 \
+    || { cat "$work/build.log" >&2; fail "configuring $dir failed"; }
+  cmake --build "$dir" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "building $dir failed"; }
+}
 
-declare -A program=([kelbo12]=$build/kelbo12 [baseline]=$build/baseline)
-names=(kelbo12 baseline)
+note "building the programs"
+mkdir -p "$build"
+build_kelbo12 "$build/musl" --toolchain cmake/toolchains/musl-x86_64.cmake
+build_kelbo12 "$build/glibc"
+c_flags=(-std=c17 -O2 -Wall -Wextra -Wpedantic -Werror)
+gcc "${c_flags[@]}" -static -nostdlib -fno-stack-protector -o "$build/bare" bench/bare.c
+musl-gcc "${c_flags[@]}" -static -o "$build/musl_c" bench/baseline.c
+gcc "${c_flags[@]}" -static -o "$build/glibc_c" bench/baseline.c
+gcc "${c_flags[@]}" -o "$build/cpuid_cost" bench/cpuid_cost.c
 
-if readelf -l "${program[kelbo12]}" | grep -q 'program interpreter'; then
-  fail "${program[kelbo12]} is dynamically linked; the default build should be static"
-fi
+names=(bare musl_c glibc_c kelbo12 kelbo12_glibc)
+declare -A program=([bare]=$build/bare [musl_c]=$build/musl_c [glibc_c]=$build/glibc_c
+                    [kelbo12]=$build/musl/kelbo12 [kelbo12_glibc]=$build/glibc/kelbo12)
+declare -A label=([bare]="bare" [musl_c]="musl C" [glibc_c]="glibc C" [kelbo12]="kelbo12" [kelbo12_glibc]="kelbo12 glibc")
 
-# The figures only compare like with like if both programs do exactly the same writes.
+# The figures only compare like with like if every program does exactly the same writes.
 for name in "${names[@]}"; do
+  readelf -lW "${program[$name]}" | grep -q INTERP && fail "$name is dynamically linked"
   status=0
   "${program[$name]}" >"$work/out" || status=$?
   ((status == 0)) || fail "$name exited with status $status"
   cmp -s "$work/out" "$fixture" || fail "$name does not write $fixture"
-  strace -f -o "$work/strace.$name" "${program[$name]}" >/dev/null
-  writes=$(grep -cE '^([0-9]+ +)?write\(1,' "$work/strace.$name" || true)
+  strace -o "$work/strace.$name" "${program[$name]}" >/dev/null
+  writes=$(grep -cE '^write\(1,' "$work/strace.$name" || true)
   ((writes == 25)) || fail "$name makes $writes writes on standard output, not 25"
 done
 
-# Instructions executed by the whole process, start-up and exit included.
-# glibc's static start-up walks every environment variable, so both programs
-# are counted under the invoking environment and under an empty one.
-instructions() {
-  local name=$1
-  shift
-  local out=$work/callgrind.out
-  "$@" "$(command -v valgrind)" --tool=callgrind --callgrind-out-file="$out" "${program[$name]}" \
-    >/dev/null 2>"$work/valgrind.log" || { cat "$work/valgrind.log" >&2; fail "callgrind failed on $name"; }
-  awk '$1 == "totals:" { print $2 }' "$out"
-}
-
 note "counting instructions with callgrind"
-declare -A ir_invoking ir_empty
+declare -A ir
 for name in "${names[@]}"; do
-  ir_invoking[$name]=$(instructions "$name")
-  ir_empty[$name]=$(instructions "$name" env -i)
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "${program[$name]}" \
+    >/dev/null 2>"$work/valgrind.log" || { cat "$work/valgrind.log" >&2; fail "callgrind failed on $name"; }
+  ir[$name]=$(awk '$1 == "totals:" { print $2 }' "$work/callgrind.out")
 done
-variables=$(env -0 | tr -cd '\000' | wc -c)
 
-note "reading peak resident memory over $rss_runs runs each"
+note "reading peak resident memory and page faults over $rss_runs runs each"
 for ((i = 0; i < rss_runs; ++i)); do
   for name in "${names[@]}"; do
     /usr/bin/time -v -o "$work/time.log" "${program[$name]}" >/dev/null
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log" >>"$work/rss.$name"
+    awk -F': ' '/Minor .*page faults/ { print $2 }' "$work/time.log" >>"$work/faults.$name"
   done
 done
-declare -A rss
+declare -A rss faults syscalls
 for name in "${names[@]}"; do
   rss[$name]=$(median <"$work/rss.$name")
+  faults[$name]=$(median <"$work/faults.$name")
+  # Every system call from execve to exit_group; strace -c would leave out exit_group.
+  syscalls[$name]=$(grep -cvE '^(\+\+\+|---)' "$work/strace.$name")
 done
 
-# hyperfine runs one command's batch after the other's. Short rounds that swap
-# the order keep each pair of batches close in time, so a change in the
-# machine's load touches both programs alike; the ratio is the median of the
-# rounds' ratios of medians, the times are medians over every run.
+# One run lasts a fraction of a millisecond, too short for a clock read around
+# a single process. Each round, hyperfine runs every program's batch in turn,
+# the order reversed every other round, so a change in the machine's load
+# touches all alike; a program's ratio is the median over the rounds of its
+# median divided by the bare program's median in the same round.
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 note "timing $wall_rounds rounds of $wall_runs runs of each program with hyperfine"
-round_ratios=()
 for ((round = 0; round < wall_rounds; ++round)); do
-  if ((round % 2 == 0)); then order=(kelbo12 baseline); else order=(baseline kelbo12); fi
+  order=("${names[@]}")
+  if ((round % 2)); then order=(kelbo12_glibc kelbo12 glibc_c musl_c bare); fi
+  commands=()
+  for name in "${order[@]}"; do commands+=("${program[$name]}"); done
   hyperfine -N --warmup 20 --runs "$wall_runs" --output=null --style none \
-    --export-json "$work/wall.$round.json" "${program[${order[0]}]}" "${program[${order[1]}]}" \
-    >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; fail "hyperfine failed"; }
-  round_ratios+=("$(jq -r --arg k "${program[kelbo12]}" --arg b "${program[baseline]}" \
-    '[.results[] | {(.command): .median}] | add | .[$k] / .[$b]' "$work/wall.$round.json")")
+    --export-json "$work/wall.$round.json" "${commands[@]}" >"$work/hyperfine.log" 2>&1 \
+    || { cat "$work/hyperfine.log" >&2; fail "hyperfine failed"; }
+  for name in "${names[@]}"; do
+    jq -r --arg p "${program[$name]}" --arg b "${program[bare]}" \
+      '[.results[] | {(.command): .median}] | add | .[$p] / .[$b]' "$work/wall.$round.json" >>"$work/ratios.$name"
+  done
 done
-declare -A wall_ms
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+declare -A wall_ms wall_ratio wall_spread
 for name in "${names[@]}"; do
   seconds=$(jq -r --arg command "${program[$name]}" '.results[] | select(.command == $command) | .times[]' \
     "$work"/wall.*.json | median)
   wall_ms[$name]=$(awk -v s="$seconds" 'BEGIN { printf "%.3f", s * 1000 }')
+  wall_ratio[$name]=$(median <"$work/ratios.$name" | awk '{ printf "%.3f", $1 }')
+  wall_spread[$name]=$(sort -g "$work/ratios.$name" | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.2f-%.2f", low, high }')
 done
-load_after=$(cut -d' ' -f1 /proc/loadavg)
-wall_ratio=$(printf '%s\n' "${round_ratios[@]}" | median)
-wall_spread=$(printf '%s\n' "${round_ratios[@]}" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.3f to %.3f", low, high }')
 
-# Every system call from execve to exit_group; strace -c would leave out exit_group.
-declare -A syscalls
+# glibc's static start-up asks the processor about itself with cpuid; under a
+# hypervisor every cpuid leaves the guest. Count them by a breakpoint on each
+# cpuid in the program, and time one.
+cpuid_count() {
+  local script=$work/cpuid.gdb
+  objdump -d "$1" | awk '/\tcpuid/ { sub(":", "", $1); print "break *0x" $1 }' >"$script"
+  local sites
+  sites=$(wc -l <"$script")
+  if ((sites == 0)); then echo 0; return; fi
+  printf 'set $cpuid = 0\ncommands 1-%d\nsilent\nset $cpuid = $cpuid + 1\ncontinue\nend\nrun >/dev/null\nprintf "cpuid %%d\\n", $cpuid\n' \
+    "$sites" >>"$script"
+  gdb -batch -nx -x "$script" "$1" 2>/dev/null | awk '$1 == "cpuid" { print $2 }'
+}
+note "counting cpuid with gdb and timing it"
+declare -A cpuid
 for name in "${names[@]}"; do
-  syscalls[$name]=$(grep -cvE '^([0-9]+ +)?(\+\+\+|---)' "$work/strace.$name")
+  cpuid[$name]=$(cpuid_count "${program[$name]}")
 done
+cpuid_us=$(for ((i = 0; i < 5; ++i)); do "$build/cpuid_cost"; done | median)
 
 row() {
-  printf '| %-52s | %9s | %9s | %6s | %-8s |\n' "$@"
+  printf '| %-14s | %9s | %12s | %9s | %9s | %7s | %6s | %6s |\n' "$@"
 }
-
 echo
-row "measure" "kelbo12" "baseline" "ratio" "limit"
-echo "|$(printf '%.0s-' {1..54})|$(printf '%.0s-' {1..10}):|$(printf '%.0s-' {1..10}):|$(printf '%.0s-' {1..7}):|$(printf '%.0s-' {1..10})|"
-row "instructions, invoking environment ($variables variables)" "${ir_invoking[kelbo12]}" "${ir_invoking[baseline]}" \
-  "$(ratio "${ir_invoking[kelbo12]}" "${ir_invoking[baseline]}")" "<= 1.10"
-row "instructions, empty environment (env -i)" "${ir_empty[kelbo12]}" "${ir_empty[baseline]}" \
-  "$(ratio "${ir_empty[kelbo12]}" "${ir_empty[baseline]}")" "<= 1.10"
-row "peak resident memory, KB (median of $rss_runs runs)" "${rss[kelbo12]}" "${rss[baseline]}" \
-  "$(ratio "${rss[kelbo12]}" "${rss[baseline]}")" "<= 1.25"
-row "wall time, ms (median of $((wall_rounds * wall_runs)) runs)" "${wall_ms[kelbo12]}" "${wall_ms[baseline]}" \
-  "$(awk -v r="$wall_ratio" 'BEGIN { printf "%.3f", r }')" "<= 1.10"
-row "system calls, execve to exit_group" "${syscalls[kelbo12]}" "${syscalls[baseline]}" \
-  "$(printf '%+d' $((syscalls[kelbo12] - syscalls[baseline])))" "<= +6"
+row "program" "wall, ms" "wall / bare" "instr." "peak KB" "faults" "calls" "cpuid"
+echo "|----------------|----------:|-------------:|----------:|----------:|--------:|-------:|-------:|"
+for name in "${names[@]}"; do
+  row "${label[$name]}" "${wall_ms[$name]}" "${wall_ratio[$name]}" "${ir[$name]}" "${rss[$name]}" \
+    "${faults[$name]}" "${syscalls[$name]}" "${cpuid[$name]}"
+done
 echo
-echo "Wall time ratio: median over $wall_rounds paired rounds of $wall_runs runs, whose ratios ran from $wall_spread;"
-echo "load average (1 min) $load_before before timing, $load_after after."
+echo "| target (kelbo12 on musl)              | measured | limit   |"
+echo "|---------------------------------------|---------:|---------|"
+printf '| wall time / bare                      | %8s | <= 1.25 |\n' "${wall_ratio[kelbo12]}"
+printf '| instructions / musl C                 | %8s | <= 1.50 |\n' "$(ratio "${ir[kelbo12]}" "${ir[musl_c]}")"
+printf '| peak resident memory / musl C         | %8s | <= 1.25 |\n' "$(ratio "${rss[kelbo12]}" "${rss[musl_c]}")"
+echo
+echo "Wall: medians of $((wall_rounds * wall_runs)) runs each; ratios: median over $wall_rounds paired rounds of $wall_runs runs"
+echo "(per-round ranges: $(for n in musl_c glibc_c kelbo12 kelbo12_glibc; do printf '%s %s, ' "${label[$n]}" "${wall_spread[$n]}"; done | sed 's/, $//'))."
+echo "Peak memory and minor page faults: medians of $rss_runs runs. Calls: execve to exit_group (strace)."
+echo "One cpuid here: $cpuid_us us (median of 5 timings of 20000); glibc C's ${cpuid[glibc_c]} cost about" \
+  "$(awk -v n="${cpuid[glibc_c]}" -v u="$cpuid_us" 'BEGIN { printf "%.3f", n * u / 1000 }') ms."
+echo "Load average (1 min) $load_before before timing, $load_after after."

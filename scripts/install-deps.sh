@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing kelbo12 need, skipping those already present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev strace)
+# musl-tools: the Linux release is a static build on musl.
+packages=(cmake ninja-build g++ musl-tools libgtest-dev libgmock-dev strace)
 # With --test, what scripts/test.sh's other stages need as well.
 if [[ ${1:-} == --test ]]; then
   shift

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds kelbo12 in release mode and runs it.
+# Builds the Linux release, kelbo12 linked statically against musl, and runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO12_TESTS=OFF >/dev/null
-cmake --build build/release >/dev/null
-exec build/release/kelbo12
+cmake --workflow --preset musl >/dev/null
+exec build/musl/kelbo12

@@ -37,7 +37,15 @@ for file in $(dpkg -L wine64); do
 done
 [ -n "$wine_loader" ] || { echo "the wine64 package has no wine64 loader" >&2; exit 1; }
 
+# The Linux release: static on musl, with the fault-injecting build beside it.
+# The gcc stage runs the process tests and the .deb check against both (musl.*).
+echo "== musl"
+cmake --preset musl -B build/musl-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
+cmake --build build/musl-tests
+
 configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DKELBO12_MUSL_EXE="$PWD/build/musl-tests/kelbo12" \
+  -DKELBO12_MUSL_FAULT_EXE="$PWD/build/musl-tests/tests/fault/kelbo12_fault" \
   -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
   -DKELBO12_WINE="$wine_loader"
@@ -58,5 +66,6 @@ ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
 echo "== debian workflow"
 cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
+tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtures/transcript.txt
 
 echo "total: $passed passed, 0 failed, $skipped skipped"

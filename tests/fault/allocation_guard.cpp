@@ -5,7 +5,8 @@
 
 #include "tests/fault/fault_plan.h"
 
-// Replaces the C library's allocator for the whole process (glibc allows this):
+// Replaces the C library's allocator for the whole process (glibc allows this,
+// and so does musl's static library):
 // once a fault has been injected, every request is refused and counted, and the
 // count is told on standard error at exit, where a test comparing the report
 // byte for byte will see it.

@@ -1,5 +1,6 @@
 #include "tests/fault/fault_plan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -18,7 +19,7 @@ struct plan {
 
 long number_after(std::string_view entry, std::string_view name)
 {
-    if (entry.size() <= name.size() + 1 || entry.substr(0, name.size()) != name || entry[name.size()] != ':') {
+    if (entry.size() <= name.size() + 1 || !entry.starts_with(name) || entry[name.size()] != ':') {
         return 0;
     }
     return std::strtol(entry.data() + name.size() + 1, nullptr, 10);
@@ -30,9 +31,9 @@ plan read_plan()
     const char* text = std::getenv("KELBO12_FAULT");
     std::string_view rest = text != nullptr ? text : "";
     while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view entry = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        const std::size_t end = std::min(rest.find(','), rest.size());
+        const std::string_view entry(rest.data(), end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         if (const long n = number_after(entry, "heap")) {
             p.heap = n;
         } else if (const long m = number_after(entry, "null")) {
@@ -49,11 +50,9 @@ plan read_plan()
     return p;
 }
 
-const plan& the_plan()
-{
-    static const plan p = read_plan();
-    return p;
-}
+// Read before main rather than on first use, so no guarded local static asks
+// the C++ run-time library for its lock: the musl build links none of it.
+const plan the_plan = read_plan();
 
 long calls[3] = {};
 bool fault_injected = false;
@@ -68,7 +67,7 @@ void probe_allocation()
 
 bool fails_now(site where)
 {
-    const plan& p = the_plan();
+    const plan& p = the_plan;
     const long call = ++calls[static_cast<int>(where)];
     long target = 0;
     bool onwards = false;

@@ -21,7 +21,7 @@ process::command program()
 
 process::command fault_program()
 {
-    return {"", KELBO12_FAULT_PROGRAM};
+    return {environment_or("KELBO12_LAUNCHER", ""), environment_or("KELBO12_FAULT_PROGRAM", KELBO12_FAULT_PROGRAM)};
 }
 
 std::string with_line_ends(std::string_view text)

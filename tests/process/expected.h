@@ -11,6 +11,7 @@ namespace expected {
 // The production program, or the one named by KELBO12_PROGRAM (run through
 // KELBO12_LAUNCHER when that is set, e.g. an emulator).
 process::command program();
+// The fault-injecting build, or the one named by KELBO12_FAULT_PROGRAM, run the same way.
 process::command fault_program();
 
 // Turns each line end into the bytes the platform under test writes for it

@@ -1,0 +1,46 @@
+#!/bin/sh
+# musl_deb_test.sh CPACK CPACK_CONFIG TRANSCRIPT
+# Builds the Debian package from the musl build tree named by CPACK_CONFIG and
+# checks that the kelbo12 in it is that build: a static executable without
+# glibc's start-up, which writes the transcript in 25 writes.
+set -eu
+cpack=$1
+config=$2
+transcript=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+set -- "$work"/out/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
+deb=$1
+[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static kelbo12 should depend on nothing: $(dpkg-deb -f "$deb" Depends)"
+
+dpkg-deb -x "$deb" "$work/root"
+program="$work/root/usr/bin/kelbo12"
+[ -x "$program" ] || fail "usr/bin/kelbo12 is not executable"
+
+# Static: no interpreter and no dynamic section.
+headers=$(readelf -lW "$program")
+! echo "$headers" | grep -q 'INTERP' || fail "usr/bin/kelbo12 names a program interpreter"
+! echo "$headers" | grep -q 'DYNAMIC' || fail "usr/bin/kelbo12 has a dynamic section"
+# glibc's start files stamp every program with a .note.ABI-tag and its start-up
+# reads GLIBC_TUNABLES; musl's do neither.
+! readelf -SW "$program" | grep -q '\.note\.ABI-tag' || fail "usr/bin/kelbo12 carries glibc's ABI tag"
+! grep -q GLIBC_TUNABLES "$program" || fail "usr/bin/kelbo12 holds glibc's start-up"
+
+status=0
+"$program" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
+[ "$status" -eq 0 ] || fail "kelbo12 ended with status $status"
+[ ! -s "$work/err.txt" ] || fail "kelbo12 wrote on standard error: $(cat "$work/err.txt")"
+cmp "$work/out.txt" "$transcript" || fail "kelbo12 did not write the transcript"
+
+strace -qq -e trace=write -o "$work/trace" "$program" >/dev/null
+writes=$(grep -c '^write(1,' "$work/trace" || true)
+[ "$writes" -eq 25 ] || fail "kelbo12 made $writes writes on standard output, not 25"
+echo "$(basename "$deb"): usr/bin/kelbo12 is the static musl build and writes the transcript in 25 writes"
