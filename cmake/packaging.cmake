@@ -30,6 +30,15 @@ else()
       "Maintainer of the Debian package, as \"Name <address>\"")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELBO12_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  # llvm-strip (as a clang build picks) cannot strip a static glibc executable
+  # (it stops at the link field of .rela.plt) and the install goes on without a
+  # word, so the package would ship an unstripped program: GNU strip can.
+  if(CMAKE_STRIP MATCHES "llvm-strip")
+    find_program(KELBO12_GNU_STRIP strip)
+    if(KELBO12_GNU_STRIP)
+      set(CMAKE_STRIP "${KELBO12_GNU_STRIP}")
+    endif()
+  endif()
   # The release build is static and depends on nothing; other builds declare what they link.
   if(NOT KELBO12_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
