@@ -1,5 +1,7 @@
 # Read by cpack once for each generator: the zip made on Debian holds the
-# Windows executables alone, every other package the program built here.
+# Windows executables with the README and licence, the .deb the program with
+# the Debian files (its manual page compressed, in place of the plain one),
+# every other package the program built here.
 if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_KELBO12_WINDOWS_ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL windows)
@@ -7,6 +9,10 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_KELBO12_WINDOWS_ZIP)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows")
   set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
+elseif(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 else()
   set(CPACK_COMPONENTS_ALL Unspecified)
 endif()

@@ -1,11 +1,22 @@
-# Release packages. On Debian: a .deb that puts kelbo12 in /usr/bin and, when
-# both Windows executables are named, a zip that holds them side by side.
+# Release packages. On Debian: a .deb that puts kelbo12 in /usr/bin with its
+# manual page and Debian's documentation files and, when both Windows
+# executables are named, a zip that holds them side by side with the README
+# and the licence.
 set(KELBO12_WIN32_EXE "" CACHE FILEPATH "32-bit Windows kelbo12.exe for the Windows zip")
 set(KELBO12_WIN64_EXE "" CACHE FILEPATH "64-bit Windows kelbo12.exe for the Windows zip and the tests under Wine")
 
 set(CPACK_PACKAGE_NAME kelbo12)
 set(CPACK_PACKAGE_VENDOR "kelbo12 developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION [[
+kelbo12 shows, step by step, how a singly linked list of integer cells is
+built and rearranged: it creates a head cell, attaches a second cell behind
+it, lists the chain, inserts a third cell between the first two and lists
+the chain again, narrating every step on standard output.
+
+It reads no options, files or input, so every run writes the same
+eleven-line transcript. A failure ends the run with a one-line report on
+standard error and exit status 1.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/package_generator.cmake")
 set(CPACK_KELBO12_WINDOWS_ZIP OFF)
@@ -15,18 +26,33 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kelbo12 developers")
+  set(KELBO12_MAINTAINER "kelbo12 developers <kelbo12@example.org>" CACHE STRING
+      "Maintainer of the Debian package, as \"Name <address>\"")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELBO12_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  # llvm-strip (as a clang build picks) cannot strip a static glibc executable
+  # (it stops at the link field of .rela.plt) and the install goes on without a
+  # word, so the package would ship an unstripped program: GNU strip can.
+  if(CMAKE_STRIP MATCHES "llvm-strip")
+    find_program(KELBO12_GNU_STRIP strip)
+    if(KELBO12_GNU_STRIP)
+      set(CMAKE_STRIP "${KELBO12_GNU_STRIP}")
+    endif()
+  endif()
   # The release build is static and depends on nothing; other builds declare what they link.
   if(NOT KELBO12_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
+
+  include(${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
 
   if(KELBO12_WIN32_EXE AND KELBO12_WIN64_EXE)
     # A component of its own, left out of `cmake --install` and the .deb.
     install(PROGRAMS "${KELBO12_WIN32_EXE}" DESTINATION x86 RENAME kelbo12.exe
             COMPONENT windows EXCLUDE_FROM_ALL)
     install(PROGRAMS "${KELBO12_WIN64_EXE}" DESTINATION x64 RENAME kelbo12.exe
+            COMPONENT windows EXCLUDE_FROM_ALL)
+    install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .
             COMPONENT windows EXCLUDE_FROM_ALL)
     list(APPEND CPACK_GENERATOR ZIP)
     set(CPACK_KELBO12_WINDOWS_ZIP ON)

@@ -14,6 +14,8 @@ if [[ ${1:-} == --test ]]; then
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
     # the packages: dpkg-shlibdeps for a dynamically linked .deb, unzip to look into the Windows zip
     dpkg-dev unzip
+    # lintian to check the .deb, man-db (with groff-base) to render the manual page
+    lintian man-db
   )
 fi
 packages+=("$@")

@@ -1,11 +1,13 @@
 #!/bin/sh
-# deb_test.sh CPACK CPACK_CONFIG TRANSCRIPT
+# deb_test.sh CPACK CPACK_CONFIG TRANSCRIPT MANUAL_PAGE STATIC
 # Builds the Debian package, unpacks it as dpkg would install it, and runs the
 # installed program.
 set -eu
 cpack=$1
 config=$2
 transcript=$3
+manual_page=$4
+static=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,12 +24,25 @@ deb=$1
 [ "$(dpkg-deb -f "$deb" Package)" = kelbo12 ] || fail "package name is not kelbo12"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture is not this machine's"
 
-# The program and the folders above it, nothing more.
+# The program, its manual page and Debian's files about the package, with
+# the folders above them; the lintian override only where the program is static.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sort)
-expected=$(printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/kelbo12)
+override=""
+if [ "$static" = ON ]; then
+  override="./usr/share/lintian/ ./usr/share/lintian/overrides/ ./usr/share/lintian/overrides/kelbo12"
+fi
+# shellcheck disable=SC2086 # the override's paths are split on purpose
+expected=$(printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/kelbo12 \
+  ./usr/share/ ./usr/share/doc/ ./usr/share/doc/kelbo12/ \
+  ./usr/share/doc/kelbo12/changelog.gz ./usr/share/doc/kelbo12/copyright \
+  ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/kelbo12.1.gz $override | sort)
 [ "$contents" = "$expected" ] || fail "unexpected contents: $contents"
 
 dpkg-deb -x "$deb" "$work/root"
+zcat "$work/root/usr/share/man/man1/kelbo12.1.gz" | cmp -s - "$manual_page" || fail "the packaged manual page is not man/kelbo12.1"
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$work/root/usr/share/doc/kelbo12/changelog.gz" | head -n 1 | grep -q "^kelbo12 ($version) " ||
+  fail "the changelog's latest entry is not for version $version"
 program="$work/root/usr/bin/kelbo12"
 [ -x "$program" ] || fail "usr/bin/kelbo12 is not executable"
 

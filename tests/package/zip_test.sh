@@ -1,11 +1,13 @@
 #!/bin/sh
-# zip_test.sh CPACK CPACK_CONFIG WIN32_EXE WIN64_EXE
-# Builds the Windows zip and checks that it holds exactly the two executables, unchanged.
+# zip_test.sh CPACK CPACK_CONFIG WIN32_EXE WIN64_EXE SOURCE_DIR
+# Builds the Windows zip and checks that it holds exactly the two executables
+# and, beside them, the README and the licence, all unchanged.
 set -eu
 cpack=$1
 config=$2
 win32_exe=$3
 win64_exe=$4
+source_dir=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,10 +23,12 @@ zip=$1
 top=$(basename "$zip" .zip)
 
 files=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$top/x64/kelbo12.exe" "$top/x86/kelbo12.exe")
+expected=$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/x64/kelbo12.exe" "$top/x86/kelbo12.exe" | sort)
 [ "$files" = "$expected" ] || fail "unexpected contents: $files"
 
 unzip -q "$zip" -d "$work/unpacked"
 cmp "$work/unpacked/$top/x86/kelbo12.exe" "$win32_exe" || fail "x86/kelbo12.exe is not the 32-bit build"
 cmp "$work/unpacked/$top/x64/kelbo12.exe" "$win64_exe" || fail "x64/kelbo12.exe is not the 64-bit build"
-echo "$(basename "$zip"): x86/kelbo12.exe and x64/kelbo12.exe, as built"
+cmp "$work/unpacked/$top/README.md" "$source_dir/README.md" || fail "README.md is not the project's"
+cmp "$work/unpacked/$top/LICENSE" "$source_dir/LICENSE" || fail "LICENSE is not the project's"
+echo "$(basename "$zip"): x86/kelbo12.exe and x64/kelbo12.exe, as built, with README.md and LICENSE"

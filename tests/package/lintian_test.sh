@@ -1,0 +1,44 @@
+#!/bin/sh
+# lintian_test.sh CPACK CPACK_CONFIG STATIC
+# Builds the Debian package and checks it with lintian at its default
+# settings: no error and no warning. A static build must have its
+# statically-linked-binary tag overridden by the package's own override.
+set -eu
+cpack=$1
+config=$2
+static=$3
+
+if ! command -v lintian >/dev/null 2>&1; then
+  echo "skipped: lintian is not installed"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+set -- "$work"/out/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
+deb=$1
+
+# The E: and W: lines decide, so the status only tells whether lintian ran
+# (shown overrides would otherwise count against it). Standard error carries
+# lintian's own notices, such as running as root, not tags.
+status=0
+lintian --fail-on none --show-overrides "$deb" >"$work/tags.txt" 2>"$work/notices.txt" || status=$?
+cat "$work/tags.txt"
+[ ! -s "$work/notices.txt" ] || sed 's/^/lintian notice: /' "$work/notices.txt"
+if grep -q '^[EW]: ' "$work/tags.txt"; then
+  fail "lintian reports errors or warnings"
+fi
+[ "$status" -eq 0 ] || fail "lintian could not check the package (status $status)"
+[ "$status" -eq 0 ] || fail "lintian ended with status $status"
+if [ "$static" = ON ]; then
+  grep -qx 'O: kelbo12: statically-linked-binary \[usr/bin/kelbo12\]' "$work/tags.txt" ||
+    fail "the static kelbo12 was not checked against the package's override"
+fi
+echo "$(basename "$deb"): no lintian error or warning"
