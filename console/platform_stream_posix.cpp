@@ -11,20 +11,53 @@
 
 namespace console {
 
-bool stream_write(std::FILE* stream, std::string_view bytes)
+namespace {
+
+// The writer only ever holds the standard streams, whose descriptors are fixed;
+// asking the C library would take the stream's lock on every write.
+int descriptor_of(std::FILE* stream)
 {
-    const int descriptor = fileno(stream);
-    while (!bytes.empty()) {
-        const ssize_t taken = ::write(descriptor, bytes.data(), bytes.size());
-        if (taken < 0 && errno == EINTR) {
-            continue;
-        }
-        if (taken <= 0) {
+    if (stream == stdout) [[likely]] {
+        return STDOUT_FILENO;
+    }
+    if (stream == stderr) {
+        return STDERR_FILENO;
+    }
+    return fileno(stream);
+}
+
+}  // namespace
+
+namespace {
+
+// After a first write that took less than everything: go on past short counts
+// and interruptions until all is taken or the system refuses.
+[[gnu::noinline]] bool write_rest(std::FILE* stream, std::string_view bytes, ssize_t taken)
+{
+    const int descriptor = descriptor_of(stream);
+    for (;;) {
+        if (taken > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(taken));
+            if (bytes.empty()) {
+                return true;
+            }
+        } else if (taken == 0 || errno != EINTR) {
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(taken));
+        taken = ::write(descriptor, bytes.data(), bytes.size());
     }
-    return true;
+}
+
+}  // namespace
+
+bool stream_write(std::FILE* stream, std::string_view bytes)
+{
+    const ssize_t taken = ::write(descriptor_of(stream), bytes.data(), bytes.size());
+    // Almost always the system takes everything at once; a refusal's -1 compares unequal too.
+    if (static_cast<std::size_t>(taken) == bytes.size()) [[likely]] {
+        return true;
+    }
+    return write_rest(stream, bytes, taken);
 }
 
 bool stream_put_byte(std::FILE* stream, char byte)
