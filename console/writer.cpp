@@ -1,8 +1,5 @@
 #include "console/writer.h"
 
-#include <algorithm>
-#include <array>
-
 #include "console/integer_image.h"
 #include "console/platform_stream.h"
 #include "run/failure.h"
@@ -21,11 +18,8 @@ int default_base = 10;
 
 namespace {
 
-// Every refusal is raised where it is detected, so the report names that line.
 using run::failure_kind;
 using run::raise_here;
-
-constexpr std::size_t put_line_buffer_text = 512;
 
 void open_standard(text_file& file, std::FILE* stream, file_mode mode)
 {
@@ -66,65 +60,42 @@ void finalize()
     }
 }
 
-text_file& current_output()
+void text_refused()
 {
-    // After finalize there is no current output left to write to.
-    if (current_out == nullptr) [[unlikely]] {
-        raise_here(failure_kind::constraint_error, "access check failed");
-    }
-    return *current_out;
+    raise_here(failure_kind::device_error);
 }
 
-void put(text_file& file, std::string_view text)
+void line_refused()
 {
-    if (text.empty()) {
-        return;
-    }
-    if (!stream_write(file.stream, text)) {
-        raise_here(failure_kind::device_error);
-    }
-    file.col += text.size();
+    raise_here(failure_kind::device_error);
 }
 
-void put_line(text_file& file, std::string_view text)
+void line_end_refused()
 {
-    // Text and line end leave in one write; only a text too long for the
-    // buffer sends its beginning ahead on its own.
-    std::array<char, put_line_buffer_text + 1> buffer;
-    const std::size_t head_length = text.size() > put_line_buffer_text ? text.size() - put_line_buffer_text : 0;
-    const std::string_view head{text.data(), head_length};
-    const std::string_view tail{text.data() + head_length, text.size() - head_length};
-    std::copy(tail.begin(), tail.end(), buffer.begin());
-    buffer[tail.size()] = '\n';
-    ++file.line;
-    if (!head.empty() && !stream_write(file.stream, head)) {
-        raise_here(failure_kind::device_error);
-    }
-    if (!stream_write(file.stream, {buffer.data(), tail.size() + 1})) {
-        raise_here(failure_kind::device_error);
-    }
-    file.col = 1;
+    raise_here(failure_kind::device_error);
 }
 
-void new_line(text_file& file, count spacing)
+void no_current_output()
 {
-    // No line end at all would still reset the column, and finalize would then leave a begun line open.
-    if (spacing == 0) {
-        raise_here(failure_kind::constraint_error, "range check failed");
+    raise_here(failure_kind::constraint_error, "access check failed");
+}
+
+void spacing_out_of_range()
+{
+    raise_here(failure_kind::constraint_error, "range check failed");
+}
+
+void put_line_head(text_file& file, std::string_view head)
+{
+    if (!stream_write(file.stream, head)) {
+        line_refused();
     }
-    for (; spacing != 0; --spacing) {
-        if (!stream_put_byte(file.stream, '\n')) {
-            raise_here(failure_kind::device_error);
-        }
-        ++file.line;
-    }
-    file.col = 1;
 }
 
 void put(text_file& file, std::int32_t item, int width, int base)
 {
     // Out of range, a width would overrun the field buffer and a base would divide by zero.
-    if (width < 0 || width > max_field_width || base < 2 || base > 16) {
+    if (width < 0 || width > max_field_width || base < 2 || base > 16) [[unlikely]] {
         raise_here(failure_kind::constraint_error, "range check failed");
     }
     field_buffer buffer;

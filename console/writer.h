@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "console/platform_stream.h"
 #include "console/text_file.h"
 
 namespace console {
@@ -17,33 +21,95 @@ extern text_file* open_files;   // most recently added first
 extern int default_width;
 extern int default_base;
 
+inline constexpr std::size_t put_line_buffer_text = 512;
+
 void open_standard_files();
 void finalize();
 
-void put(text_file& file, std::string_view text);
-void put_line(text_file& file, std::string_view text);
-void new_line(text_file& file, count spacing = 1);
 void put(text_file& file, std::int32_t item, int width, int base);
 
-// The file that the forms below write to; raises constraint_error once finalize has run.
-[[nodiscard]] text_file& current_output();
+// Faults are raised out of line, in writer.cpp, so that a report names the
+// line there that detected them, and the writing paths below stay short
+// enough to be inlined where the narration calls them.
+[[noreturn, gnu::noinline, gnu::cold]] void text_refused();
+[[noreturn, gnu::noinline, gnu::cold]] void line_refused();
+[[noreturn, gnu::noinline, gnu::cold]] void line_end_refused();
+[[noreturn, gnu::noinline, gnu::cold]] void no_current_output();
+[[noreturn, gnu::noinline, gnu::cold]] void spacing_out_of_range();
 
-inline void put(std::string_view text)
+// Writes the part of a long put_line's text that does not fit the buffer.
+void put_line_head(text_file& file, std::string_view head);
+
+[[gnu::always_inline]] inline void put(text_file& file, std::string_view text)
+{
+    if (text.empty()) {
+        return;
+    }
+    if (!stream_write(file.stream, text)) [[unlikely]] {
+        text_refused();
+    }
+    file.col += text.size();
+}
+
+// Text and line end leave in one write; only a text too long for the buffer
+// sends its beginning ahead on its own.
+[[gnu::always_inline]] inline void put_line(text_file& file, std::string_view text)
+{
+    const std::size_t head_length = text.size() > put_line_buffer_text ? text.size() - put_line_buffer_text : 0;
+    const std::string_view tail{text.data() + head_length, text.size() - head_length};
+    std::array<char, put_line_buffer_text + 1> buffer;
+    std::copy(tail.begin(), tail.end(), buffer.begin());
+    buffer[tail.size()] = '\n';
+    ++file.line;
+    if (head_length != 0) [[unlikely]] {
+        put_line_head(file, {text.data(), head_length});
+    }
+    if (!stream_write(file.stream, {buffer.data(), tail.size() + 1})) [[unlikely]] {
+        line_refused();
+    }
+    file.col = 1;
+}
+
+[[gnu::always_inline]] inline void new_line(text_file& file, count spacing = 1)
+{
+    // No line end at all would still reset the column, and finalize would then leave a begun line open.
+    if (spacing == 0) [[unlikely]] {
+        spacing_out_of_range();
+    }
+    do {
+        if (!stream_put_byte(file.stream, '\n')) [[unlikely]] {
+            line_end_refused();
+        }
+        ++file.line;
+    } while (--spacing != 0);
+    file.col = 1;
+}
+
+// The file that the forms below write to; none is left once finalize has run.
+[[gnu::always_inline]] inline text_file& current_output()
+{
+    if (current_out == nullptr) [[unlikely]] {
+        no_current_output();
+    }
+    return *current_out;
+}
+
+[[gnu::always_inline]] inline void put(std::string_view text)
 {
     put(current_output(), text);
 }
 
-inline void put_line(std::string_view text)
+[[gnu::always_inline]] inline void put_line(std::string_view text)
 {
     put_line(current_output(), text);
 }
 
-inline void new_line(count spacing = 1)
+[[gnu::always_inline]] inline void new_line(count spacing = 1)
 {
     new_line(current_output(), spacing);
 }
 
-inline void put(std::int32_t item, int width, int base)
+[[gnu::always_inline]] inline void put(std::int32_t item, int width, int base)
 {
     put(current_output(), item, width, base);
 }

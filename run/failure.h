@@ -33,9 +33,11 @@ failure_handler set_failure_handler(failure_handler handler);
 
 [[nodiscard]] const exception_occurrence& failure_in_flight();
 
-[[noreturn]] void raise_exception(failure_kind kind, std::string_view message);
-[[noreturn]] void raise_with_location_and_msg(failure_kind kind, std::string_view file,
-                                              long line, std::string_view reason);
+// Kept out of line: a raise is the cold path, and callers that the compiler
+// flattens should not carry a copy of it at every check.
+[[noreturn, gnu::noinline, gnu::cold]] void raise_exception(failure_kind kind, std::string_view message);
+[[noreturn, gnu::noinline, gnu::cold]] void raise_with_location_and_msg(failure_kind kind, std::string_view file,
+                                                                        long line, std::string_view reason);
 
 // Base name of a source path without its extension; either separator counts,
 // so a Windows build names its files as this one does.

@@ -9,19 +9,19 @@ namespace source_lines {
 
 inline long put_text_refusal()
 {
-    return source_line::line_of("console/writer.cpp", "void put(text_file& file, std::string_view text)",
+    return source_line::line_of("console/writer.cpp", "void text_refused()",
                                 "raise_here(failure_kind::device_error)");
 }
 
 inline long put_line_refusal()
 {
-    return source_line::line_of("console/writer.cpp", "stream_write(file.stream, {buffer.data()",
+    return source_line::line_of("console/writer.cpp", "void line_refused()",
                                 "raise_here(failure_kind::device_error)");
 }
 
 inline long new_line_refusal()
 {
-    return source_line::line_of("console/writer.cpp", "void new_line(text_file& file",
+    return source_line::line_of("console/writer.cpp", "void line_end_refused()",
                                 "raise_here(failure_kind::device_error)");
 }
 

@@ -301,7 +301,7 @@ std::string writer_message(std::string_view anchor, std::string_view reason)
 TEST_F(writer, after_finalize_the_current_output_forms_raise_an_access_check_failure)
 {
     console::finalize();
-    const std::string message = writer_message("text_file& current_output()", "access check failed");
+    const std::string message = writer_message("void no_current_output()", "access check failed");
     const struct {
         const char* name;
         std::function<void()> operation;
@@ -325,7 +325,7 @@ TEST_F(writer, new_line_of_zero_is_a_range_check_failure_and_leaves_the_line_beg
     const auto failure = raised::by([] { console::new_line(0); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, run::failure_kind::constraint_error);
-    EXPECT_EQ(failure->message, writer_message("void new_line(text_file& file", "range check failed"));
+    EXPECT_EQ(failure->message, writer_message("void spacing_out_of_range()", "range check failed"));
     EXPECT_TRUE(recording_stream::calls().empty());
     EXPECT_EQ(console::standard_out.col, 3U);
     EXPECT_EQ(console::standard_out.line, 1U);
