@@ -25,7 +25,6 @@ cell* create_cell()
     return created;
 }
 
-// The writer's settings are read afresh at every field.
 void put_value(const cell& c)
 {
     console::put(c.value, console::default_width, console::default_base);
@@ -33,7 +32,8 @@ void put_value(const cell& c)
 
 }  // namespace
 
-void kelbo12()
+// Flattened: it runs once, and inlined whole it makes its writes with little but the checks between them.
+[[gnu::flatten]] void kelbo12()
 {
     using console::new_line;
     using console::put;

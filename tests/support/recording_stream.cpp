@@ -13,7 +13,8 @@ std::size_t output_calls = 0;
 std::size_t first_refused = std::numeric_limits<std::size_t>::max();
 bool refusing_after = false;
 
-bool accept(std::FILE* stream, call_kind kind, std::string_view bytes)
+// Out of line: the script under test may be flattened, and this stand-in is no part of it.
+[[gnu::noinline]] bool accept(std::FILE* stream, call_kind kind, std::string_view bytes)
 {
     const std::size_t number = output_calls++;
     const bool refused = number == first_refused || (refusing_after && number > first_refused);
