@@ -37,7 +37,7 @@ ratio() {
 
 note "building kelbo12 (default build) and the baseline"
 # --fresh drops any cached options, so what is measured is the default build.
-cmake --fresh -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO12_TESTS=OFF >"$work/build.log" 2>&1 \
+cmake --fresh -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$work/build.log" 2>&1 \
   || { cat "$work/build.log" >&2; fail "configuring kelbo12 failed"; }
 cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "building kelbo12 failed"; }
 gcc -std=c17 -O2 -static -Wall -Wextra -Wpedantic -Werror -o "$build/baseline" bench/baseline.c
