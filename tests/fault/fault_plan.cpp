@@ -49,14 +49,23 @@ plan read_plan()
     return p;
 }
 
+plan read_once;
+bool plan_read = false;
+
+// Not a guarded static: on Windows the guard's lock can ask the heap, whose
+// wrapper comes straight back here. The program has one thread.
 const plan& the_plan()
 {
-    static const plan p = read_plan();
-    return p;
+    if (!plan_read) {
+        read_once = read_plan();
+        plan_read = true;
+    }
+    return read_once;
 }
 
 long calls[3] = {};
 bool fault_injected = false;
+bool program_started = false;
 
 void probe_allocation()
 {
@@ -66,8 +75,16 @@ void probe_allocation()
 
 }  // namespace
 
+void program_starts()
+{
+    program_started = true;
+}
+
 bool fails_now(site where)
 {
+    if (where == site::heap && !program_started) {
+        return false;
+    }
     const plan& p = the_plan();
     const long call = ++calls[static_cast<int>(where)];
     long target = 0;
