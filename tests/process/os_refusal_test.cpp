@@ -111,9 +111,11 @@ TEST_P(file_size_limit, keeps_what_came_before_the_cut_and_reports_the_right_fai
     EXPECT_EQ(run.exit_status, 1);
 }
 
-// Line 3 is one put_line at the start of a line (the cut inside its line end
-// leaves it to the line end alone where no 13 is written); line 11 ends with a
-// put_line after three fields.
+// A cut inside a line end lets the 13 through and refuses the 10, where line
+// ends are 13 10; where they are the single 10, the same cut falls right before
+// the line end, inside the same write, which is refused all the same. Line 1
+// ends with new_line after three texts, line 3 is one put_line at the start of
+// a line, and line 11 ends with a put_line after three fields.
 INSTANTIATE_TEST_SUITE_P(
     os_refusal, file_size_limit,
     testing::Values(
