@@ -43,7 +43,7 @@ ratio() {
 build_kelbo12() {
   local dir=$1
   shift
-  cmake --fresh -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO12_TESTS=OFF "$@" >"$work/build.log" 2>&1 \
+  cmake --fresh -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >"$work/build.log" 2>&1 \
     || { cat "$work/build.log" >&2; fail "configuring $dir failed"; }
   cmake --build "$dir" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "building $dir failed"; }
 }

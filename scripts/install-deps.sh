@@ -10,8 +10,8 @@ if [[ ${1:-} == --test ]]; then
   packages+=(
     # clang builds and the sanitizer run; llvm brings llvm-symbolizer, through which the leak suppressions match
     clang libclang-rt-14-dev llvm
-    # the Windows builds, and Wine to run the 64-bit one
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+    # the Windows builds, GoogleTest's sources to build their tests, and Wine to run both
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine64 wine32:i386
     # the packages: dpkg-shlibdeps for a dynamically linked .deb, unzip to look into the Windows zip
     dpkg-dev unzip
     # lintian to check the .deb, man-db (with groff-base) to render the manual page
@@ -30,6 +30,15 @@ done
 if ((${#missing[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  # A package for another architecture (name:arch) needs that architecture added first.
+  for package in "${missing[@]}"; do
+    if [[ $package == *:* ]]; then
+      arch=${package##*:}
+      if [[ $arch != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        $sudo dpkg --add-architecture "$arch"
+      fi
+    fi
+  done
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -13,7 +13,7 @@ configure_build_test() {
   local name=$1
   shift
   echo "== $name"
-  cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
+  cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
   cmake --build "build/$name"
   local log="build/$name/ctest.log"
   ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"
@@ -24,13 +24,11 @@ configure_build_test() {
   skipped=$((skipped + stage_skipped))
 }
 
-# Windows, cross-built with MinGW-w64: 32-bit (the home platform, which this
-# kernel cannot run) and 64-bit, which the gcc stage runs under Wine.
-for preset in mingw-i686 mingw-x86_64; do
-  echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
+# Windows, cross-built with MinGW-w64: 32-bit (the home platform) and 64-bit,
+# each with its unit tests run under Wine (wine32., wine64.); where the kernel
+# cannot run 32-bit programs, the 32-bit tests are reported as skipped.
+configure_build_test mingw-i686 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake
+configure_build_test mingw-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake
 wine_loader=""
 for file in $(dpkg -L wine64); do
   if [[ $file == */wine64 && -f $file && -x $file ]]; then wine_loader=$file; fi
@@ -48,6 +46,9 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_MUSL_FAULT_EXE="$PWD/build/musl-tests/tests/fault/kelbo12_fault" \
   -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
+  -DKELBO12_WIN32_FAULT_EXE="$PWD/build/mingw-i686/tests/fault/kelbo12_fault.exe" \
+  -DKELBO12_WIN64_FAULT_EXE="$PWD/build/mingw-x86_64/tests/fault/kelbo12_fault.exe" \
+  -DKELBO12_WINE32=/usr/bin/wine \
   -DKELBO12_WINE="$wine_loader"
 
 # The C library's streams, which Windows builds write through, under every test here too.

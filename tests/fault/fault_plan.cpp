@@ -56,6 +56,7 @@ const plan the_plan = read_plan();
 
 long calls[3] = {};
 bool fault_injected = false;
+bool program_started = false;
 
 void probe_allocation()
 {
@@ -65,8 +66,16 @@ void probe_allocation()
 
 }  // namespace
 
+void program_starts()
+{
+    program_started = true;
+}
+
 bool fails_now(site where)
 {
+    if (where == site::heap && !program_started) {
+        return false;
+    }
     const plan& p = the_plan;
     const long call = ++calls[static_cast<int>(where)];
     long target = 0;

@@ -8,6 +8,12 @@ namespace fault_plan {
 
 enum class site { heap, null_check, stream };
 
+// Called as the program readies its streams, its first step. Heap requests
+// before it are the C runtime's own start-up, which Windows builds link in
+// statically, so that it passes through the heap seam too: they are neither
+// counted nor refused.
+void program_starts();
+
 // Counts one more call at the site and says whether this call is to fail.
 bool fails_now(site where);
 

@@ -23,6 +23,7 @@ bool stream_put_byte(std::FILE* stream, char byte)
 
 void stream_unbuffer(std::FILE* stream)
 {
+    fault_plan::program_starts();
     (void)std::setvbuf(stream, nullptr, _IONBF, 0);
 }
 

@@ -21,15 +21,43 @@ process::command program()
 
 process::command fault_program()
 {
-    return {environment_or("KELBO12_LAUNCHER", ""), environment_or("KELBO12_FAULT_PROGRAM", KELBO12_FAULT_PROGRAM)};
+    return {environment_or("KELBO12_LAUNCHER", ""),
+            environment_or("KELBO12_FAULT_PROGRAM", KELBO12_DEFAULT_FAULT_PROGRAM)};
+}
+
+bool allocation_guarded()
+{
+    // A fault build named from outside says through KELBO12_FAULT_GUARDED whether it carries the guard.
+    if (!environment_or("KELBO12_FAULT_PROGRAM", "").empty()) {
+        return environment_or("KELBO12_FAULT_GUARDED", "") == "1";
+    }
+    return KELBO12_ALLOCATION_GUARD;
+}
+
+std::string why_the_programs_cannot_run()
+{
+    const std::string probe = environment_or("KELBO12_PROBE", "");
+    if (probe.empty()) {
+        return "";
+    }
+    const process::outcome run = process::run({"", probe}, {});
+    if (run.exit_status == 0) {
+        return "";
+    }
+    return run.out.empty() ? probe + " found that the programs cannot run here" : run.out;
+}
+
+bool crlf()
+{
+    return environment_or("KELBO12_LINE_END", "lf") == "crlf";
 }
 
 std::string with_line_ends(std::string_view text)
 {
-    const bool crlf = environment_or("KELBO12_LINE_END", "lf") == "crlf";
+    const bool two_bytes = crlf();
     std::string bytes;
     for (const char c : text) {
-        if (c == '\n' && crlf) {
+        if (c == '\n' && two_bytes) {
             bytes += '\r';
         }
         bytes += c;

@@ -8,14 +8,25 @@
 // What the tests expect of the program, and which program they run.
 namespace expected {
 
-// The production program, or the one named by KELBO12_PROGRAM (run through
-// KELBO12_LAUNCHER when that is set, e.g. an emulator).
+// The production program, or the one named by KELBO12_PROGRAM, and the
+// fault-injecting build, or the one named by KELBO12_FAULT_PROGRAM; both run
+// through KELBO12_LAUNCHER when that is set, e.g. an emulator.
 process::command program();
 // The fault-injecting build, or the one named by KELBO12_FAULT_PROGRAM, run the same way.
 process::command fault_program();
 
-// Turns each line end into the bytes the platform under test writes for it
-// (KELBO12_LINE_END=crlf for 13 10).
+// Whether the fault build under test refuses the heap on the failure road
+// (the allocation guard of this host's own fault build).
+bool allocation_guarded();
+
+// Empty when the programs under test can run on this machine; otherwise why
+// not, as told by the program that KELBO12_PROBE names.
+std::string why_the_programs_cannot_run();
+
+// Whether the platform under test writes each line end as 13 10 (KELBO12_LINE_END=crlf).
+bool crlf();
+
+// Turns each line end into the bytes the platform under test writes for it.
 std::string with_line_ends(std::string_view text);
 
 std::string transcript();

@@ -36,8 +36,8 @@ TEST_P(injected_fault, ends_the_run_through_one_report_and_status_1)
 {
     const fault_case& c = GetParam();
     const process::outcome run = run_with_fault(c.plan);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.report);
+    EXPECT_EQ(run.out, expected::with_line_ends(c.out));
+    EXPECT_EQ(run.err, expected::with_line_ends(c.report));
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -122,7 +122,7 @@ TEST(injected_fault, plans_past_the_last_site_leave_a_normal_run)
 {
     for (const char* plan : {"heap:4", "null:10", "refuse:26"}) {
         const process::outcome run = run_with_fault(plan);
-        EXPECT_EQ(run.out, expected::transcript()) << plan;
+        EXPECT_EQ(run.out, expected::with_line_ends(expected::transcript())) << plan;
         EXPECT_EQ(run.err, "") << plan;
         EXPECT_EQ(run.exit_status, 0) << plan;
     }
@@ -131,7 +131,7 @@ TEST(injected_fault, plans_past_the_last_site_leave_a_normal_run)
 TEST(injected_fault, on_a_shared_console_the_report_follows_an_empty_line)
 {
     const process::outcome run = run_with_fault("refuse:2", process::error_output::with_output);
-    EXPECT_EQ(run.out, first_text + "\n" + device_report(source_lines::put_text_refusal()));
+    EXPECT_EQ(run.out, expected::with_line_ends(first_text + "\n" + device_report(source_lines::put_text_refusal())));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
 }
@@ -141,8 +141,9 @@ TEST(injected_fault, on_a_shared_console_the_report_follows_an_empty_line)
 // shows the guard would have said so.
 TEST(injected_fault, the_allocation_guard_speaks_up_when_the_failure_road_allocates)
 {
-    if (!KELBO12_ALLOCATION_GUARD) {
-        GTEST_SKIP() << "the allocation guard is not built with the sanitizers";
+    if (!expected::allocation_guarded()) {
+        GTEST_SKIP() << "the allocation guard replaces glibc's allocator: it is built into the Linux fault build "
+                        "only, and not with the sanitizers";
     }
     const process::outcome run = run_with_fault("heap:1,probe");
     EXPECT_EQ(run.err, storage_report() + "allocation guard: the failure road asked the heap for storage\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -67,25 +68,38 @@ TEST(os_refusal, refusing_standard_error_too_still_ends_with_status_1)
 
 struct size_limit_case {
     std::string name;
-    unsigned long limit;
+    std::size_t cut;           // a position in the transcript as the writer hands it over
+    bool after_the_13 = false;  // the device takes the 13 of the line end at the cut, not its 10
     std::string printed_name;  // empty: the run completes
-    long (*refusal_line)();
+    long (*refusal_line)() = nullptr;
 };
+
+// The device's byte count for a cut: on a platform that writes 13 10, every
+// line end before the cut takes two bytes there.
+std::size_t device_bytes(const std::string& transcript, const size_limit_case& c)
+{
+    const auto line_ends = static_cast<std::size_t>(std::count(transcript.begin(), transcript.begin() +
+                                                                   static_cast<std::ptrdiff_t>(c.cut), '\n'));
+    return c.cut + (expected::crlf() ? line_ends + (c.after_the_13 ? 1 : 0) : 0);
+}
 
 class file_size_limit : public testing::TestWithParam<size_limit_case> {};
 
-// The output keeps exactly the bytes before the cut. A cut at the start of a
-// line leaves shutdown nothing to end, so the refused write is reported; a cut
-// inside a line makes shutdown's own line end fail, which is reported instead.
+// The output keeps exactly the bytes before the cut. Where the column before
+// the refused write is 1, shutdown has no line to end, so the refused write is
+// reported; where a line has begun, shutdown's own line end fails too, and
+// that is reported instead.
 TEST_P(file_size_limit, keeps_what_came_before_the_cut_and_reports_the_right_failure)
 {
     const size_limit_case& c = GetParam();
+    const std::string transcript = expected::transcript();
+    ASSERT_TRUE(!c.after_the_13 || transcript.at(c.cut) == '\n');
     process::setup s;
-    s.output_file_size_limit = c.limit;
+    s.output_file_size_limit = device_bytes(transcript, c);
     const process::outcome run = process::run(expected::program(), s);
 
-    const std::string transcript = expected::transcript();
-    EXPECT_EQ(run.out, transcript.substr(0, c.limit));
+    const std::string kept_13 = c.after_the_13 && expected::crlf() ? "\r" : "";
+    EXPECT_EQ(run.out, expected::with_line_ends(transcript.substr(0, c.cut)) + kept_13);
     if (c.printed_name.empty()) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.exit_status, 0);
@@ -93,21 +107,29 @@ TEST_P(file_size_limit, keeps_what_came_before_the_cut_and_reports_the_right_fai
     }
     const long line = c.refusal_line();
     ASSERT_GT(line, 0);
-    EXPECT_EQ(run.err, expected::report(c.printed_name, source_lines::writer_at(line)));
+    EXPECT_EQ(run.err, expected::with_line_ends(expected::report(c.printed_name, source_lines::writer_at(line))));
     EXPECT_EQ(run.exit_status, 1);
 }
 
+// A cut inside a line end lets the 13 through and refuses the 10, where line
+// ends are 13 10; where they are the single 10, the same cut falls right before
+// the line end, inside the same write, which is refused all the same. Line 1
+// ends with new_line after three texts, line 3 is one put_line at the start of
+// a line, and line 11 ends with a put_line after three fields.
 INSTANTIATE_TEST_SUITE_P(
     os_refusal, file_size_limit,
     testing::Values(
-        size_limit_case{"nothing_allowed", 0, device_error, source_lines::put_text_refusal},
-        size_limit_case{"after_line_1_before_a_put", 140, device_error, source_lines::put_text_refusal},
-        size_limit_case{"after_line_2_before_a_put_line", 179, device_error, source_lines::put_line_refusal},
-        size_limit_case{"between_two_texts_of_line_1", 48, program_error, source_lines::new_line_refusal},
-        size_limit_case{"inside_a_text", 68, program_error, source_lines::new_line_refusal},
-        size_limit_case{"inside_a_field", 170, program_error, source_lines::new_line_refusal},
-        size_limit_case{"before_the_last_line_end", 497, program_error, source_lines::new_line_refusal},
-        size_limit_case{"exactly_enough", 498, "", nullptr}),
+        size_limit_case{"nothing_allowed", 0, false, device_error, source_lines::put_text_refusal},
+        size_limit_case{"after_line_1_before_a_put", 140, false, device_error, source_lines::put_text_refusal},
+        size_limit_case{"after_line_2_before_a_put_line", 179, false, device_error, source_lines::put_line_refusal},
+        size_limit_case{"between_two_texts_of_line_1", 48, false, program_error, source_lines::new_line_refusal},
+        size_limit_case{"inside_a_text", 68, false, program_error, source_lines::new_line_refusal},
+        size_limit_case{"inside_a_field", 170, false, program_error, source_lines::new_line_refusal},
+        size_limit_case{"inside_the_line_end_of_line_3", 201, true, device_error, source_lines::put_line_refusal},
+        size_limit_case{"inside_the_line_end_of_line_1", 139, true, program_error, source_lines::new_line_refusal},
+        size_limit_case{"before_the_last_line_end", 497, false, program_error, source_lines::new_line_refusal},
+        size_limit_case{"inside_the_last_line_end", 497, true, program_error, source_lines::new_line_refusal},
+        size_limit_case{"exactly_enough", 498, false, "", nullptr}),
     [](const testing::TestParamInfo<size_limit_case>& p) { return p.param.name; });
 
 }  // namespace

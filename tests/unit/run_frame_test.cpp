@@ -9,13 +9,13 @@
 #include "run/last_chance_handler.h"
 #include "run/shut_down.h"
 #include "tests/support/recording_stream.h"
+#include "tests/support/writer_line.h"
 
 // shut_down runs once per process, so each case runs in a child process of its own.
 
 namespace {
 
 using testing::Eq;
-using testing::MatchesRegex;
 
 void ready_writer()
 {
@@ -66,7 +66,7 @@ TEST(shut_down, a_refused_line_end_is_reported_as_program_error_with_the_device_
             recording_stream::refuse_from(1, true);
             run::shut_down();
         },
-        testing::ExitedWithCode(1), MatchesRegex("\nraised PROGRAM_ERROR : writer:[0-9]+\n"));
+        testing::ExitedWithCode(1), names_a_writer_line("\nraised PROGRAM_ERROR : ", "\n"));
 }
 
 struct report_case {

@@ -10,6 +10,7 @@
 #include "tests/support/raised.h"
 #include "tests/support/recording_stream.h"
 #include "tests/support/source_line.h"
+#include "tests/support/writer_line.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void expect_device_error(const std::optional<raised::failure>& failure)
 {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, run::failure_kind::device_error);
-    EXPECT_THAT(failure->message, testing::MatchesRegex("writer:[1-9][0-9]*"));
+    EXPECT_THAT(failure->message, names_a_writer_line());
 }
 
 TEST_F(writer, refused_put_raises_device_error_and_keeps_the_column)
@@ -282,7 +283,7 @@ TEST_F(writer, out_of_range_width_or_base_is_a_constraint_error_and_writes_nothi
         const auto failure = raised::by([&] { console::put(1, c.width, c.base); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind, run::failure_kind::constraint_error);
-        EXPECT_THAT(failure->message, testing::MatchesRegex("writer:[1-9][0-9]* range check failed"));
+        EXPECT_THAT(failure->message, names_a_writer_line("", " range check failed"));
     }
     EXPECT_TRUE(recording_stream::calls().empty());
     EXPECT_FALSE(raised::by([] { console::put(1, 255, 16); }).has_value());
