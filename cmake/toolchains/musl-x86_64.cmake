@@ -14,10 +14,10 @@ set(KELBO12_MUSL ON)
 
 set(kelbo12_musl_triplet x86_64-linux-musl)
 set(kelbo12_musl_include /usr/include/${kelbo12_musl_triplet})
-set(kelbo12_musl_specs /usr/lib/${kelbo12_musl_triplet}/musl-gcc.specs)
+set(kelbo12_musl_gcc_settings /usr/lib/${kelbo12_musl_triplet}/musl-gcc.specs)
 find_program(KELBO12_MUSL_GCC musl-gcc REQUIRED)
-if(NOT EXISTS ${kelbo12_musl_specs})
-  message(FATAL_ERROR "${kelbo12_musl_specs} is missing: install musl-dev (musl-tools)")
+if(NOT EXISTS ${kelbo12_musl_gcc_settings})
+  message(FATAL_ERROR "${kelbo12_musl_gcc_settings} is missing: install musl-dev (musl-tools)")
 endif()
 
 set(CMAKE_CXX_COMPILER g++)
@@ -31,7 +31,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include OUTPUT_VA
 # The search order g++ would use, with musl's C headers in place of glibc's:
 # libstdc++'s wrappers (<cstdlib> and the like) reach the C headers through
 # #include_next, so those must come after them; gcc's own headers come last,
-# as musl-gcc's specs place them.
+# as musl-gcc places them.
 set(kelbo12_musl_cxx_flags
   -nostdinc
   -isystem /usr/include/c++/${kelbo12_gcc_version}
@@ -46,7 +46,7 @@ set(kelbo12_musl_cxx_flags
   "'-D__GLIBC_PREREQ(major,minor)=0'")
 list(JOIN kelbo12_musl_cxx_flags " " CMAKE_CXX_FLAGS_INIT)
 
-# Linked by the C driver with musl's specs: musl's start files and libc, libgcc, no -lstdc++.
+# Linked by the C driver with musl-gcc's settings: musl's start files and libc, libgcc, no -lstdc++.
 set(CMAKE_CXX_LINK_EXECUTABLE
     "${KELBO12_MUSL_GCC} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 

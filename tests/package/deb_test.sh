@@ -9,17 +9,10 @@ transcript=$3
 manual_page=$4
 static=$5
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+. "$(dirname "$0")/package_test_lib.sh"
 
-"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-set -- "$work"/out/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
-deb=$1
+make_package "$cpack" "$config" DEB "*.deb"
+deb=$package
 
 [ "$(dpkg-deb -f "$deb" Package)" = kelbo12 ] || fail "package name is not kelbo12"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture is not this machine's"

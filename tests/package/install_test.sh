@@ -15,12 +15,7 @@ if [ "$mode" = manual ] && ! command -v man >/dev/null 2>&1; then
   exit 77
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+. "$(dirname "$0")/package_test_lib.sh"
 
 prefix="$work/prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }

@@ -13,17 +13,10 @@ if ! command -v lintian >/dev/null 2>&1; then
   exit 77
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+. "$(dirname "$0")/package_test_lib.sh"
 
-"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-set -- "$work"/out/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
-deb=$1
+make_package "$cpack" "$config" DEB "*.deb"
+deb=$package
 
 # The E: and W: lines decide, so the status only tells whether lintian ran
 # (shown overrides would otherwise count against it). Standard error carries

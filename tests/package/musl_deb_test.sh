@@ -8,17 +8,10 @@ cpack=$1
 config=$2
 transcript=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+. "$(dirname "$0")/package_test_lib.sh"
 
-"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-set -- "$work"/out/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
-deb=$1
+make_package "$cpack" "$config" DEB "*.deb"
+deb=$package
 [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static kelbo12 should depend on nothing: $(dpkg-deb -f "$deb" Depends)"
 
 dpkg-deb -x "$deb" "$work/root"

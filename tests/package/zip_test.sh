@@ -9,17 +9,10 @@ win32_exe=$3
 win64_exe=$4
 source_dir=$5
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+. "$(dirname "$0")/package_test_lib.sh"
 
-"$cpack" --config "$config" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-set -- "$work"/out/*-windows.zip
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one *-windows.zip, found: $*"
-zip=$1
+make_package "$cpack" "$config" ZIP "*-windows.zip"
+zip=$package
 top=$(basename "$zip" .zip)
 
 files=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
