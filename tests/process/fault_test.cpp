@@ -142,8 +142,8 @@ TEST(injected_fault, on_a_shared_console_the_report_follows_an_empty_line)
 TEST(injected_fault, the_allocation_guard_speaks_up_when_the_failure_road_allocates)
 {
     if (!expected::allocation_guarded()) {
-        GTEST_SKIP() << "the allocation guard replaces glibc's allocator: it is built into the Linux fault build "
-                        "only, and not with the sanitizers";
+        GTEST_SKIP() << "the allocation guard replaces the C library's allocator on Linux: it is built into the "
+                        "Linux fault builds only, and not with the sanitizers";
     }
     const process::outcome run = run_with_fault("heap:1,probe");
     EXPECT_EQ(run.err, storage_report() + "allocation guard: the failure road asked the heap for storage\n");
