@@ -14,10 +14,9 @@ set(KELBO12_MUSL ON)
 
 set(kelbo12_musl_triplet x86_64-linux-musl)
 set(kelbo12_musl_include /usr/include/${kelbo12_musl_triplet})
-set(kelbo12_musl_gcc_settings /usr/lib/${kelbo12_musl_triplet}/musl-gcc.specs)
 find_program(KELBO12_MUSL_GCC musl-gcc REQUIRED)
-if(NOT EXISTS ${kelbo12_musl_gcc_settings})
-  message(FATAL_ERROR "${kelbo12_musl_gcc_settings} is missing: install musl-dev (musl-tools)")
+if(NOT EXISTS ${kelbo12_musl_include}/stdio.h)
+  message(FATAL_ERROR "musl's C headers are missing from ${kelbo12_musl_include}: install musl-dev (musl-tools)")
 endif()
 
 set(CMAKE_CXX_COMPILER g++)
