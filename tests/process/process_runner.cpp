@@ -91,6 +91,9 @@ int open_or_die(const char* path, int flags)
     case error_output::with_output:
         dup2(out_file, STDERR_FILENO);
         break;
+    case error_output::reader_gone:
+        dup2(gone_pipe, STDERR_FILENO);
+        break;
     }
     for (const int descriptor : {out_file, err_file, gone_pipe}) {
         if (descriptor > STDERR_FILENO) {
@@ -176,7 +179,7 @@ outcome run(const command& what, const setup& how)
         throw std::runtime_error("pipe failed");
     }
     int gone_pipe = -1;
-    if (how.standard_output == output::reader_gone) {
+    if (how.standard_output == output::reader_gone || how.standard_error == error_output::reader_gone) {
         int ends[2];
         if (pipe(ends) != 0) {
             throw std::runtime_error("pipe failed");
