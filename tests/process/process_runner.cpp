@@ -19,6 +19,8 @@ namespace process {
 
 namespace {
 
+constexpr std::size_t error_output_cut_off = std::size_t{1} << 20;
+
 struct temporary_file {
     std::string path;
     int descriptor;
@@ -202,7 +204,9 @@ outcome run(const command& what, const setup& how)
     close(err_pipe[1]);
     std::string err;
     char chunk[4096];
-    for (;;) {
+    // A program that writes the same bytes again and again is cut off: once the
+    // pipe is closed, its next write there ends it.
+    while (err.size() < error_output_cut_off) {
         const ssize_t got = read(err_pipe[0], chunk, sizeof chunk);
         if (got > 0) {
             err.append(chunk, static_cast<std::size_t>(got));
