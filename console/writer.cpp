@@ -85,10 +85,12 @@ void spacing_out_of_range()
     raise_here(failure_kind::constraint_error, "range check failed");
 }
 
+// The head's refusal is raised on a line of its own, apart from the tail's, so
+// that a report tells which of the line's two writes the system refused.
 void put_line_head(text_file& file, std::string_view head)
 {
     if (!stream_write(file.stream, head)) {
-        line_refused();
+        raise_here(failure_kind::device_error);
     }
 }
 

@@ -1,11 +1,26 @@
 #include "run/last_chance_handler.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "run/shut_down.h"
 
 namespace run {
+
+namespace {
+
+// While the script runs, a reader that has gone away ends the run by SIGPIPE,
+// as it would any other tool. Once a failure is on its way out, the status 1 must
+// reach the caller: a broken pipe then only loses what was written to it.
+void keep_broken_pipes_from_ending_the_run()
+{
+#if defined(SIGPIPE)  // Windows has no such signal: a pipe there refuses like any device
+    (void)std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+}  // namespace
 
 std::string_view printed_name(failure_kind kind)
 {
@@ -37,6 +52,7 @@ void unhandled_terminate()
 
 void last_chance_handler(const exception_occurrence& failure)
 {
+    keep_broken_pipes_from_ending_the_run();
     shut_down();
     to_stderr("\n");
     to_stderr("raised ");

@@ -44,6 +44,7 @@ cmake --build build/musl-tests
 configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_MUSL_EXE="$PWD/build/musl-tests/kelbo12" \
   -DKELBO12_MUSL_FAULT_EXE="$PWD/build/musl-tests/tests/fault/kelbo12_fault" \
+  -DKELBO12_MUSL_ERROR_WRITER_EXE="$PWD/build/musl-tests/tests/error_writer/kelbo12_error_writer" \
   -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
   -DKELBO12_WIN32_FAULT_EXE="$PWD/build/mingw-i686/tests/fault/kelbo12_fault.exe" \

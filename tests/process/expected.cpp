@@ -25,6 +25,22 @@ process::command fault_program()
             environment_or("KELBO12_FAULT_PROGRAM", KELBO12_DEFAULT_FAULT_PROGRAM)};
 }
 
+std::string error_writer()
+{
+    if (!environment_or("KELBO12_PROGRAM", "").empty()) {
+        return environment_or("KELBO12_ERROR_WRITER", "");
+    }
+    return KELBO12_DEFAULT_ERROR_WRITER;
+}
+
+bool posix_writes()
+{
+    if (!environment_or("KELBO12_PROGRAM", "").empty()) {
+        return environment_or("KELBO12_POSIX_WRITES", "") == "1";
+    }
+    return KELBO12_POSIX_WRITES;
+}
+
 bool allocation_guarded()
 {
     // A fault build named from outside says through KELBO12_FAULT_GUARDED whether it carries the guard.

@@ -15,6 +15,15 @@ process::command program();
 // The fault-injecting build, or the one named by KELBO12_FAULT_PROGRAM, run the same way.
 process::command fault_program();
 
+// The error writer built with the program under test: this build's, or the one
+// named by KELBO12_ERROR_WRITER; empty for a program named from outside without one.
+std::string error_writer();
+
+// Whether the program under test hands its bytes to the system's write itself
+// rather than to the C library's streams. A program named from outside says so
+// through KELBO12_POSIX_WRITES=1.
+bool posix_writes();
+
 // Whether the fault build under test refuses the heap on the failure road
 // (the allocation guard of this host's own fault build).
 bool allocation_guarded();

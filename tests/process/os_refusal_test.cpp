@@ -56,15 +56,30 @@ TEST(os_refusal, pipe_without_reader_ends_by_the_signal_like_other_tools)
     EXPECT_EQ(run.err, "");
 }
 
-TEST(os_refusal, refusing_standard_error_too_still_ends_with_status_1)
+struct refused_report_case {
+    std::string name;
+    process::error_output standard_error;
+};
+
+class refused_report : public testing::TestWithParam<refused_report_case> {};
+
+// Standard output refuses the first text, and standard error the report; the
+// broken pipe's SIGPIPE is left at its default, which must not end the run now.
+TEST_P(refused_report, still_ends_with_status_1)
 {
     process::setup s;
     s.standard_output = process::output::full_device;
-    s.standard_error = process::error_output::full_device;
+    s.standard_error = GetParam().standard_error;
     const process::outcome run = process::run(expected::program(), s);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_FALSE(run.signal.has_value());
+    EXPECT_FALSE(run.signal.has_value()) << "ended by signal " << run.signal.value_or(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    os_refusal, refused_report,
+    testing::Values(refused_report_case{"full_device", process::error_output::full_device},
+                    refused_report_case{"pipe_without_reader", process::error_output::reader_gone}),
+    [](const testing::TestParamInfo<refused_report_case>& p) { return p.param.name; });
 
 struct size_limit_case {
     std::string name;

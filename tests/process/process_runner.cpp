@@ -19,6 +19,8 @@ namespace process {
 
 namespace {
 
+constexpr std::size_t error_output_cut_off = std::size_t{1} << 20;
+
 struct temporary_file {
     std::string path;
     int descriptor;
@@ -90,6 +92,9 @@ int open_or_die(const char* path, int flags)
         break;
     case error_output::with_output:
         dup2(out_file, STDERR_FILENO);
+        break;
+    case error_output::reader_gone:
+        dup2(gone_pipe, STDERR_FILENO);
         break;
     }
     for (const int descriptor : {out_file, err_file, gone_pipe}) {
@@ -176,7 +181,7 @@ outcome run(const command& what, const setup& how)
         throw std::runtime_error("pipe failed");
     }
     int gone_pipe = -1;
-    if (how.standard_output == output::reader_gone) {
+    if (how.standard_output == output::reader_gone || how.standard_error == error_output::reader_gone) {
         int ends[2];
         if (pipe(ends) != 0) {
             throw std::runtime_error("pipe failed");
@@ -199,7 +204,9 @@ outcome run(const command& what, const setup& how)
     close(err_pipe[1]);
     std::string err;
     char chunk[4096];
-    for (;;) {
+    // A program that writes the same bytes again and again is cut off: once the
+    // pipe is closed, its next write there ends it.
+    while (err.size() < error_output_cut_off) {
         const ssize_t got = read(err_pipe[0], chunk, sizeof chunk);
         if (got > 0) {
             err.append(chunk, static_cast<std::size_t>(got));

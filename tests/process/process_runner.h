@@ -10,7 +10,7 @@ namespace process {
 
 enum class input { null_device, closed };
 enum class output { captured, full_device, closed, reader_gone };
-enum class error_output { captured, full_device, with_output };
+enum class error_output { captured, full_device, with_output, reader_gone };
 
 struct setup {
     std::vector<std::string> arguments;

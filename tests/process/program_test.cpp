@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/process/expected.h"
 #include "tests/process/process_runner.h"
+#include "tests/process/source_lines.h"
 
 namespace {
 
@@ -72,44 +76,170 @@ INSTANTIATE_TEST_SUITE_P(
                                      "LONG=" + std::string(100000, 'z')})}),
     [](const testing::TestParamInfo<setup_case>& p) { return p.param.name; });
 
-// Every write the program makes, as (descriptor, byte count), seen by strace.
-std::vector<std::pair<int, std::size_t>> traced_writes(const std::string& trace)
+// One write as strace saw it: the descriptor, the byte count asked for and the result.
+struct traced_write {
+    int descriptor;
+    std::size_t size;
+    long result;
+    bool operator==(const traced_write&) const = default;
+};
+
+void PrintTo(const traced_write& w, std::ostream* os)
 {
-    std::vector<std::pair<int, std::size_t>> writes;
+    *os << "(" << w.descriptor << ", " << w.size << ", " << w.result << ")";
+}
+
+std::vector<traced_write> traced_writes(const std::string& trace)
+{
+    std::vector<traced_write> writes;
     std::ifstream file(trace);
-    const std::regex call(R"(^(write|writev|pwrite64)\((\d+),.*\) += (-?\d+))");
+    const std::regex call(R"(^(write|writev|pwrite64)\((\d+), .*, (\d+)\) += (-?\d+))");
     std::string line;
     while (std::getline(file, line)) {
         std::smatch m;
         if (std::regex_search(line, m, call)) {
-            writes.emplace_back(std::stoi(m[2]), std::stoul(m[3]));
+            writes.push_back({std::stoi(m[2]), std::stoul(m[3]), std::stol(m[4])});
         }
     }
     return writes;
 }
 
-TEST(transcript, reaches_the_system_in_one_write_per_text_field_and_line_end)
+// Why a run under strace cannot be made here, or empty when it can.
+std::string why_not_traced(const std::string& inject)
 {
     struct stat info {};
     if (stat("/usr/bin/strace", &info) != 0 || !expected::program().launcher.empty()) {
-        GTEST_SKIP() << "needs strace and a native program";
+        return "needs strace and a native program";
     }
-    const std::string trace = testing::TempDir() + "kelbo12-writes.trace";
+    if (!inject.empty() && !expected::posix_writes()) {
+        return "the injected results are for the writer's own write calls; this program writes through the C "
+               "library's streams";
+    }
+    return "";
+}
+
+// Runs a program under strace, which gives the chosen write calls the result
+// that inject names (strace's -e inject=write:...) instead of making them.
+process::outcome run_traced(const std::string& program, const std::string& inject, std::vector<traced_write>& writes)
+{
+    // Named for the test process: CTest runs cases side by side.
+    const std::string trace = testing::TempDir() + "kelbo12-writes-" + std::to_string(getpid()) + ".trace";
     process::setup s;
     // The leak checker cannot work under a tracer; the run is traced for its writes alone.
     s.extra_environment = {"ASAN_OPTIONS=detect_leaks=0"};
-    s.arguments = {"-qq", "-e", "trace=write,writev,pwrite64", "-o", trace, expected::program().program};
-    const process::outcome run = process::run({"", "/usr/bin/strace"}, s);
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, expected::transcript());
-
-    const std::vector<std::size_t> sizes = {48, 46, 45, 1,  27, 11, 1,  23, 24, 11, 1,  32, 30,
-                                            11, 11, 1,  32, 11, 1,  44, 30, 11, 11, 11, 24};
-    std::vector<std::pair<int, std::size_t>> expected_writes;
-    for (const std::size_t size : sizes) {
-        expected_writes.emplace_back(1, size);
+    // A writer that sends the same bytes again and again is stopped by the limit, not the disk.
+    s.output_file_size_limit = 1UL << 16;
+    s.arguments = {"-qq", "-e", "trace=write,writev,pwrite64"};
+    if (!inject.empty()) {
+        s.arguments.insert(s.arguments.end(), {"-e", "inject=write:" + inject});
     }
-    EXPECT_EQ(traced_writes(trace), expected_writes);
+    s.arguments.insert(s.arguments.end(), {"-o", trace, program});
+    process::outcome run = process::run({"", "/usr/bin/strace"}, s);
+    writes = traced_writes(trace);
+    std::remove(trace.c_str());
+    return run;
+}
+
+// The transcript's writes, one per text, field, put_line and line end, in order.
+const std::vector<std::size_t> transcript_writes = {48, 46, 45, 1,  27, 11, 1,  23, 24, 11, 1,  32, 30,
+                                                    11, 11, 1,  32, 11, 1,  44, 30, 11, 11, 11, 24};
+
+struct traced_run_case {
+    std::string name;
+    std::string inject;               // empty: every write is made as asked
+    std::vector<traced_write> first;  // the writes on standard output until the first text is taken or refused
+    std::size_t lost = 0;             // bytes whose taking was only reported, not made
+    bool refused = false;             // the first text is refused: a device error, and no more writes
+};
+
+class system_answer : public testing::TestWithParam<traced_run_case> {};
+
+// The report's writes on standard error are left out of the comparison; standard error is compared whole.
+TEST_P(system_answer, is_met_with_the_right_writes)
+{
+    const traced_run_case& c = GetParam();
+    if (const std::string reason = why_not_traced(c.inject); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    std::vector<traced_write> writes;
+    const process::outcome run = run_traced(expected::program().program, c.inject, writes);
+    std::erase_if(writes, [](const traced_write& w) { return w.descriptor == STDERR_FILENO; });
+
+    std::vector<traced_write> expected_writes = c.first;
+    if (c.refused) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, expected::report("QOR.IO_EXCEPTIONS.DEVICE_ERROR",
+                                            source_lines::writer_at(source_lines::put_text_refusal())));
+        EXPECT_EQ(run.exit_status, 1);
+    } else {
+        EXPECT_EQ(run.out, expected::transcript().substr(c.lost));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_status, 0);
+        for (std::size_t i = 1; i < transcript_writes.size(); ++i) {
+            const auto size = transcript_writes[i];
+            expected_writes.push_back({STDOUT_FILENO, size, static_cast<long>(size)});
+        }
+    }
+    EXPECT_FALSE(run.signal.has_value());
+    EXPECT_EQ(writes, expected_writes);
+}
+
+// strace does not make a write whose result it injects, so a short count it
+// reports loses those bytes for good: the writer must send only the rest.
+INSTANTIATE_TEST_SUITE_P(
+    transcript, system_answer,
+    testing::Values(
+        traced_run_case{"every_write_taken_whole", "", {{1, 48, 48}}},
+        traced_run_case{"first_write_short", "retval=5:when=1", {{1, 48, 5}, {1, 43, 43}}, 5},
+        traced_run_case{"first_two_writes_short", "retval=5:when=1..2", {{1, 48, 5}, {1, 43, 5}, {1, 38, 38}}, 10},
+        traced_run_case{"first_write_interrupted", "error=EINTR:when=1", {{1, 48, -1}, {1, 48, 48}}},
+        traced_run_case{"first_write_takes_nothing", "retval=0:when=1", {{1, 48, 0}}, 0, true},
+        traced_run_case{"first_write_finds_no_space", "error=ENOSPC:when=1", {{1, 48, -1}}, 0, true}),
+    [](const testing::TestParamInfo<traced_run_case>& p) { return p.param.name; });
+
+// What tests/error_writer/error_writer.cpp writes to standard error, shutdown's line end included.
+std::string error_writer_text()
+{
+    std::string long_text;
+    for (int i = 0; i < 600; ++i) {
+        long_text += static_cast<char>('a' + i % 26);
+    }
+    return "text    42 and a line\n\n\n" + long_text + "\nbegun\n";
+}
+
+TEST(standard_error, gets_all_that_the_writer_writes_there_and_standard_output_nothing)
+{
+    const std::string program = expected::error_writer();
+    if (program.empty()) {
+        GTEST_SKIP() << "no error writer was named for the program under test";
+    }
+    // Standard input is open for reading only: a write there would be refused and reported.
+    const process::outcome run = process::run({"", program}, {});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, error_writer_text());
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+// The rest of a short write goes to the same descriptor as its start.
+TEST(standard_error, gets_the_rest_of_a_short_write_there_too)
+{
+    const std::string program = expected::error_writer();
+    if (program.empty()) {
+        GTEST_SKIP() << "no error writer was named for the program under test";
+    }
+    const std::string inject = "retval=2:when=1";
+    if (const std::string reason = why_not_traced(inject); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    std::vector<traced_write> writes;
+    const process::outcome run = run_traced(program, inject, writes);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, error_writer_text().substr(2));
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<traced_write> expected_writes = {{2, 5, 2},     {2, 3, 3},     {2, 5, 5}, {2, 12, 12},
+                                                       {2, 1, 1},     {2, 1, 1},     {2, 88, 88},
+                                                       {2, 513, 513}, {2, 5, 5},     {2, 1, 1}};
+    EXPECT_EQ(writes, expected_writes);
 }
 
 }  // namespace

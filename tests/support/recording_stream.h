@@ -26,6 +26,10 @@ std::string taken(std::FILE* stream);
 // calls, and every later one when refuse_after is set. Resets with clear().
 void refuse_from(std::size_t call_number, bool refuse_after);
 
+// Hand every write and byte call on to the C library's stream as well, so that
+// the real device can refuse it, or a signal end the process. Resets with clear().
+void pass_to_platform(bool on);
+
 void clear();
 
 }  // namespace recording_stream

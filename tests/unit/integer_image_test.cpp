@@ -27,10 +27,12 @@ std::string case_name(const testing::TestParamInfo<image_case>& p)
     return item + "_width_" + std::to_string(p.param.width) + "_base_" + std::to_string(p.param.base);
 }
 
+// The buffer holds other bytes beforehand, as a stack would: every byte of the field must come from the image.
 TEST_P(integer_image_table, builds_the_field)
 {
     const image_case& c = GetParam();
     console::field_buffer buffer;
+    buffer.fill('*');
     EXPECT_EQ(std::string(console::integer_image(c.item, c.width, c.base, buffer)), c.field);
 }
 
@@ -41,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                     image_case{most_negative, 11, 10, "-2147483648"}, image_case{-5, 0, 10, "-5"},
                     image_case{12345, 3, 10, "12345"}, image_case{0, 0, 10, "0"},
                     image_case{7, 1, 10, "7"}, image_case{-1, 2, 10, "-1"},
-                    image_case{1000000000, 255, 10, std::string(245, ' ') + "1000000000"}),
+                    image_case{1000000000, 255, 10, std::string(245, ' ') + "1000000000"},
+                    // Widths 16 and 17 stand on either side of the two ways a field is padded.
+                    image_case{14, 16, 10, "              14"},
+                    image_case{-5, 17, 10, "               -5"},
+                    image_case{most_negative, 16, 10, "     -2147483648"},
+                    image_case{largest, 17, 10, "       2147483647"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                     image_case{255, 0, 16, "16#FF#"}, image_case{-255, 9, 16, "  -16#FF#"},
                     image_case{most_negative, 0, 16, "-16#80000000#"},
                     image_case{largest, 14, 16, "  16#7FFFFFFF#"}, image_case{0, 0, 16, "16#0#"},
-                    image_case{-12, 0, 3, "-3#110#"}, image_case{35, 6, 12, "12#2B#"}),
+                    image_case{-12, 0, 3, "-3#110#"}, image_case{35, 6, 12, "12#2B#"},
+                    image_case{255, 16, 16, "          16#FF#"}, image_case{-255, 17, 16, "          -16#FF#"},
+                    image_case{most_negative, 16, 7, "-7#104134211162#"},
+                    image_case{largest, 16, 5, "5#13344223434042#"}, image_case{largest, 17, 5, "5#13344223434042#"},
+                    image_case{most_negative, 17, 5, "-5#13344223434043#"}),
     case_name);
 
 }  // namespace

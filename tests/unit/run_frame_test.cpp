@@ -1,8 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#if defined(SIGPIPE)
+#include <unistd.h>
+#endif
 
 #include "console/writer.h"
 #include "run/failure.h"
@@ -116,6 +122,42 @@ TEST(last_chance_handler, shuts_down_before_reporting)
             run::raise_exception(run::failure_kind::storage_error, "heap exhausted");
         },
         testing::ExitedWithCode(1), Eq("\nraised STORAGE_ERROR : heap exhausted\n"));
+}
+
+// Once a failure is on its way out, a reader that has gone away may cost the
+// shutdown line end and the report, but not the status.
+TEST(last_chance_handler, loses_what_pipes_without_readers_refuse_and_still_ends_with_status_1)
+{
+#if defined(SIGPIPE)
+    EXPECT_EXIT(
+        {
+            int ends[2];
+            if (pipe(ends) != 0) {
+                std::_Exit(5);
+            }
+            close(ends[0]);
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            std::signal(SIGPIPE, SIG_DFL);
+            ready_writer();
+            console::put("begun");
+            // Unbuffered, as the writer's own platform streams leave it, so the line end meets the pipe at once.
+            std::setvbuf(stdout, nullptr, _IONBF, 0);
+            recording_stream::pass_to_platform(true);
+            std::atexit([] {
+                // The shutdown line end was refused, so the report is of the program_error it caused.
+                const bool line_end_lost = recording_stream::taken(stdout) == "begun" &&
+                                           run::failure_in_flight().kind == run::failure_kind::program_error;
+                if (!line_end_lost) {
+                    std::_Exit(4);
+                }
+            });
+            run::raise_exception(run::failure_kind::storage_error, "heap exhausted");
+        },
+        testing::ExitedWithCode(1), Eq(""));
+#else
+    GTEST_SKIP() << "Windows has no SIGPIPE: a pipe without a reader refuses there like any device";
+#endif
 }
 
 }  // namespace

@@ -244,12 +244,43 @@ TEST_F(writer, refused_put_line_has_advanced_the_line_but_not_reset_the_column)
     EXPECT_EQ(console::standard_out.line, 2U);
 }
 
+// A long put_line goes out in two writes, and each refusal names its own line.
+long head_refusal_line()
+{
+    return source_line::line_of("console/writer.cpp", "void put_line_head(", "raise_here(failure_kind::device_error)");
+}
+
+long tail_refusal_line()
+{
+    return source_line::line_of("console/writer.cpp", "void line_refused()", "raise_here(failure_kind::device_error)");
+}
+
+TEST_F(writer, refused_head_of_a_long_put_line_names_its_own_line_and_takes_nothing)
+{
+    ASSERT_GT(head_refusal_line(), 0);
+    ASSERT_NE(head_refusal_line(), tail_refusal_line());
+    console::put("ab");
+    recording_stream::refuse_from(1, false);
+    const auto failure = raised::by([] { console::put_line(six_hundred); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, run::failure_kind::device_error);
+    EXPECT_EQ(failure->message, "writer:" + std::to_string(head_refusal_line()));
+    EXPECT_EQ(recording_stream::taken(stdout), "ab");
+    EXPECT_EQ(console::standard_out.col, 3U);
+    EXPECT_EQ(console::standard_out.line, 2U);
+}
+
 TEST_F(writer, refused_tail_of_a_long_put_line_leaves_its_head_written)
 {
+    ASSERT_GT(tail_refusal_line(), 0);
     recording_stream::refuse_from(1, false);
-    expect_device_error(raised::by([] { console::put_line(six_hundred); }));
+    const auto failure = raised::by([] { console::put_line(six_hundred); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, run::failure_kind::device_error);
+    EXPECT_EQ(failure->message, "writer:" + std::to_string(tail_refusal_line()));
     EXPECT_EQ(recording_stream::taken(stdout), six_hundred.substr(0, 88));
     EXPECT_EQ(console::standard_out.col, 1U);
+    EXPECT_EQ(console::standard_out.line, 2U);
 }
 
 TEST_F(writer, refused_line_end_keeps_the_ones_before_it_and_the_column)
@@ -271,6 +302,23 @@ TEST_F(writer, refused_line_end_in_finalize_leaves_the_rest_open)
     EXPECT_EQ(console::open_files, &console::standard_out);
     EXPECT_EQ(console::standard_out.next_open, &console::standard_in);
     EXPECT_EQ(console::standard_out.col, 3U);
+}
+
+// Standard error is the first file closed; a refusal there leaves the other two
+// untouched, standard output still current and the list as it was.
+TEST_F(writer, refused_line_end_on_standard_error_in_finalize_leaves_every_file_open)
+{
+    console::put(console::standard_err, "e");
+    console::put("o");
+    recording_stream::refuse_from(2, true);
+    expect_device_error(raised::by([] { console::finalize(); }));
+    EXPECT_EQ(console::current_out, &console::standard_out);
+    ASSERT_EQ(console::open_files, &console::standard_err);
+    ASSERT_EQ(console::standard_err.next_open, &console::standard_out);
+    EXPECT_EQ(console::standard_out.next_open, &console::standard_in);
+    EXPECT_EQ(console::standard_err.col, 2U);
+    EXPECT_EQ(console::standard_out.col, 2U);
+    EXPECT_EQ(recording_stream::taken(stdout), "o");
 }
 
 TEST_F(writer, out_of_range_width_or_base_is_a_constraint_error_and_writes_nothing)
