@@ -16,6 +16,8 @@ if [[ ${1:-} == --test ]]; then
     dpkg-dev unzip
     # lintian to check the .deb, man-db (with groff-base) to render the manual page
     lintian man-db
+    # diffoscope says where two builds that should be the same differ
+    diffoscope-minimal
   )
 fi
 packages+=("$@")
