@@ -72,7 +72,8 @@ tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtur
 # The release twice, from two fresh clones of the committed sources in two
 # folders, which must give the same bytes with no folder's path in them.
 echo "== reproducible"
-if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
   tests/package/reproducible_test.sh . build/reproducible
   passed=$((passed + 1))
 else
