@@ -16,3 +16,11 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
 else()
   set(CPACK_COMPONENTS_ALL Unspecified)
 endif()
+
+# cpack dates the files in its archives with SOURCE_DATE_EPOCH, or with the
+# time of packing when it is unset: the build's time keeps two packings alike.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT CPACK_KELBO12_SOURCE_DATE_EPOCH STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_KELBO12_SOURCE_DATE_EPOCH})
+endif()
+# A zip holds its times as local time: the same for every builder in UTC.
+set(ENV{TZ} UTC)

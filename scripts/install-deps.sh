@@ -18,6 +18,8 @@ if [[ ${1:-} == --test ]]; then
     lintian man-db
     # the layout check of the sources
     clang-format
+    # diffoscope says where two builds that should be the same differ
+    diffoscope-minimal
   )
 fi
 packages+=("$@")

@@ -71,4 +71,16 @@ cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
 tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtures/transcript.txt
 
+# The release twice, from two fresh clones of the committed sources in two
+# folders, which must give the same bytes with no folder's path in them.
+echo "== reproducible"
+top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
+  tests/package/reproducible_test.sh . build/reproducible
+  passed=$((passed + 1))
+else
+  echo "skipped: not a git checkout, so there is no commit to clone"
+  skipped=$((skipped + 1))
+fi
+
 echo "total: $passed passed, 0 failed, $skipped skipped"
