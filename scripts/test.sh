@@ -13,7 +13,8 @@ configure_build_test() {
   local name=$1
   shift
   echo "== $name"
-  cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
+  # Of the configure step's report, only how 32-bit Windows programs run (or why they cannot).
+  cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" | { grep '32-bit' || true; }
   cmake --build "build/$name"
   local log="build/$name/ctest.log"
   ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"
