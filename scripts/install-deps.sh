@@ -12,6 +12,8 @@ if [[ ${1:-} == --test ]]; then
     clang libclang-rt-14-dev llvm
     # the Windows builds, GoogleTest's sources to build their tests, and Wine to run both
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine64 wine32:i386
+    # qemu-i386 runs 32-bit Wine where the kernel refuses 32-bit programs
+    qemu-user
     # the packages: dpkg-shlibdeps for a dynamically linked .deb, unzip to look into the Windows zip
     dpkg-dev unzip
     # lintian to check the .deb, man-db (with groff-base) to render the manual page

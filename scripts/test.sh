@@ -13,7 +13,8 @@ configure_build_test() {
   local name=$1
   shift
   echo "== $name"
-  cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
+  # Of the configure step's report, only how 32-bit Windows programs run (or why they cannot).
+  cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" | { grep '32-bit' || true; }
   cmake --build "build/$name"
   local log="build/$name/ctest.log"
   ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"
@@ -26,7 +27,7 @@ configure_build_test() {
 
 # Windows, cross-built with MinGW-w64: 32-bit (the home platform) and 64-bit,
 # each with its unit tests run under Wine (wine32., wine64.); where the kernel
-# cannot run 32-bit programs, the 32-bit tests are reported as skipped.
+# cannot run 32-bit programs, 32-bit Wine runs through qemu-i386.
 configure_build_test mingw-i686 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake
 configure_build_test mingw-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake
 wine_loader=""

@@ -1,37 +1,49 @@
 # Windows builds cross-built here run their tests under Wine: the 32-bit build
-# with the loader that starts 32-bit programs, the 64-bit build with wine64.
-# CMAKE_CROSSCOMPILING_EMULATOR, when given, is used as it is.
+# through the 32-bit runner that wine32_runner.cmake chooses, the 64-bit build
+# with wine64. CMAKE_CROSSCOMPILING_EMULATOR, when given, is used as it is.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(kelbo12_test_prefix wine32.)
-  find_program(KELBO12_WINE NAMES wine PATHS /usr/lib/wine DOC "Wine loader that runs this build's tests")
+  find_program(KELBO12_WINE NAMES wine PATHS /usr/lib/wine DOC "Wine loader that runs this build's tests natively")
 else()
   set(kelbo12_test_prefix wine64.)
   find_program(KELBO12_WINE NAMES wine64 PATHS /usr/lib/wine DOC "Wine loader that runs this build's tests")
 endif()
+find_program(KELBO12_WINE64 NAMES wine64 PATHS /usr/lib/wine DOC "64-bit Wine loader that makes the build's prefix")
 
+# Where neither runner can start 32-bit Wine, each 32-bit test executable
+# stands in the test list as one skipped test that says why.
+set(kelbo12_tests_cannot_run FALSE)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  if(NOT KELBO12_WINE)
+  set(kelbo12_wine_loader ${KELBO12_WINE})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    include(${CMAKE_CURRENT_LIST_DIR}/wine32_runner.cmake)
+    kelbo12_wine32_runner("${KELBO12_WINE}")
+    set(kelbo12_wine_loader ${kelbo12_wine32_loader})
+    if(NOT kelbo12_wine32_runner)
+      set(kelbo12_tests_cannot_run TRUE)
+    endif()
+  endif()
+  if(kelbo12_wine_loader)
+    # A 64-bit prefix runs 32-bit programs too, and only 64-bit Wine can make
+    # one where the kernel refuses 32-bit programs.
+    set(prefix_loader ${KELBO12_WINE64})
+    if(NOT prefix_loader)
+      set(prefix_loader ${kelbo12_wine_loader})
+    endif()
+    # Runs one of this build's programs as its tests run, in the build's own
+    # prefix, made on first use; set before any test target, which takes it over.
+    string(REGEX REPLACE "\\.$" "" runner_name ${kelbo12_test_prefix})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/${runner_name})
+    file(WRITE ${CMAKE_CROSSCOMPILING_EMULATOR}
+      "#!/bin/sh\n"
+      "# Runs a Windows program of this build under Wine as its tests do: ${runner_name} PROGRAM [ARGUMENTS...]\n"
+      "exec '${CMAKE_CURRENT_LIST_DIR}/wine_run.sh' '${kelbo12_wine_loader}' '${prefix_loader}' "
+      "'${CMAKE_BINARY_DIR}/wine_prefix' \"$@\"\n")
+    file(CHMOD ${CMAKE_CROSSCOMPILING_EMULATOR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                           GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  elseif(NOT kelbo12_tests_cannot_run)
     message(WARNING "No Wine loader found: the tests build, but CTest cannot run them. "
                     "Install Wine or give -DKELBO12_WINE=... or -DCMAKE_CROSSCOMPILING_EMULATOR=...")
-  else()
-    # The build's own prefix, made on first use; set before any test target, which takes it over.
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${KELBO12_WINE} ${CMAKE_BINARY_DIR}/wine_prefix)
-  endif()
-endif()
-
-# 32-bit Wine needs a kernel that runs 32-bit programs. Where it cannot, each
-# 32-bit test executable stands in the test list as one skipped test that says why.
-set(kelbo12_tests_cannot_run FALSE)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/kernel_runs_32bit.sh
-                  RESULT_VARIABLE kelbo12_probe_status OUTPUT_VARIABLE kelbo12_probe_reason
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(kelbo12_probe_status EQUAL 77)
-    set(kelbo12_tests_cannot_run TRUE)
-    message(STATUS "The 32-bit tests are skipped: ${kelbo12_probe_reason}")
-  elseif(NOT kelbo12_probe_status EQUAL 0)
-    message(FATAL_ERROR "kernel_runs_32bit.sh failed (${kelbo12_probe_status})")
   endif()
 endif()
 
