@@ -23,8 +23,8 @@ using run::raise_here;
 
 void open_standard(text_file& file, std::FILE* stream, file_mode mode)
 {
-    file = text_file{.stream = stream, .mode = mode, .is_system_file = true, .page = 1, .line = 1, .col = 1,
-                     .next_open = open_files};
+    // The record's defaults make it a system file at page 1, line 1, column 1.
+    file = text_file{.stream = stream, .mode = mode, .next_open = open_files};
     open_files = &file;
 }
 
