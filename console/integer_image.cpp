@@ -51,8 +51,7 @@ std::string_view integer_image(std::int32_t item, int width, int base, field_buf
         std::memset(end - padded_in_advance, ' ', padded_in_advance);
     }
     // Unsigned negation keeps the most negative value's magnitude in range.
-    const std::uint32_t magnitude =
-        item < 0 ? 0U - static_cast<std::uint32_t>(item) : static_cast<std::uint32_t>(item);
+    const std::uint32_t magnitude = item < 0 ? 0U - static_cast<std::uint32_t>(item) : static_cast<std::uint32_t>(item);
     char* first = end;
     if (base == 10) {
         first = put_decimal(magnitude, first);

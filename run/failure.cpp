@@ -68,8 +68,7 @@ void raise_exception(failure_kind kind, std::string_view message)
     propagate();
 }
 
-void raise_with_location_and_msg(failure_kind kind, std::string_view file, long line,
-                                 std::string_view reason)
+void raise_with_location_and_msg(failure_kind kind, std::string_view file, long line, std::string_view reason)
 {
     occurrence.kind = kind;
     occurrence.set_message(file);

@@ -60,36 +60,35 @@ std::string device_report(long line)
 
 const std::string creating = "Creating a new cell with value: ";
 
-INSTANTIATE_TEST_SUITE_P(
-    heap, injected_fault,
-    testing::Values(fault_case{"first_cell", "heap:1", lines(1), storage_report()},
-                    fault_case{"second_cell", "heap:2", lines(1), storage_report()},
-                    fault_case{"third_cell_ends_the_begun_line", "heap:3", lines(7) + creating + "\n",
-                               storage_report()}),
-    [](const testing::TestParamInfo<fault_case>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(heap, injected_fault,
+                         testing::Values(fault_case{"first_cell", "heap:1", lines(1), storage_report()},
+                                         fault_case{"second_cell", "heap:2", lines(1), storage_report()},
+                                         fault_case{"third_cell_ends_the_begun_line", "heap:3",
+                                                    lines(7) + creating + "\n", storage_report()}),
+                         [](const testing::TestParamInfo<fault_case>& p) { return p.param.name; });
 
 // The checks in the order the script meets them: the first walk tests 14, 21
 // and 21 again; the insertion tests head; the second walk tests 14, 35, 35, 21, 21.
 INSTANTIATE_TEST_SUITE_P(
     null_check, injected_fault,
-    testing::Values(
-        fault_case{"first_walk_head", "null:1", lines(6) + field(14) + "\n",
-                   access_report(source_lines::first_walk_end_check())},
-        fault_case{"first_walk_step", "null:2", lines(6) + field(14) + "\n",
-                   access_report(source_lines::first_walk_step_check())},
-        fault_case{"first_walk_end", "null:3", lines(7), access_report(source_lines::first_walk_end_check())},
-        // The insertion's check is the one the documented example names: line 96.
-        fault_case{"insertion", "null:4", lines(9), access_report(96)},
-        fault_case{"second_walk_head", "null:5", lines(10) + field(14) + "\n",
-                   access_report(source_lines::second_walk_end_check())},
-        fault_case{"second_walk_step", "null:6", lines(10) + field(14) + "\n",
-                   access_report(source_lines::second_walk_step_check())},
-        fault_case{"second_walk_middle", "null:7", lines(10) + field(14) + field(35) + "\n",
-                   access_report(source_lines::second_walk_end_check())},
-        fault_case{"second_walk_last_step", "null:8", lines(10) + field(14) + field(35) + "\n",
-                   access_report(source_lines::second_walk_step_check())},
-        fault_case{"second_walk_end", "null:9", lines(10) + field(14) + field(35) + field(21) + "\n",
-                   access_report(source_lines::second_walk_end_check())}),
+    testing::Values(fault_case{"first_walk_head", "null:1", lines(6) + field(14) + "\n",
+                               access_report(source_lines::first_walk_end_check())},
+                    fault_case{"first_walk_step", "null:2", lines(6) + field(14) + "\n",
+                               access_report(source_lines::first_walk_step_check())},
+                    fault_case{"first_walk_end", "null:3", lines(7),
+                               access_report(source_lines::first_walk_end_check())},
+                    // The insertion's check is the one the documented example names: line 96.
+                    fault_case{"insertion", "null:4", lines(9), access_report(96)},
+                    fault_case{"second_walk_head", "null:5", lines(10) + field(14) + "\n",
+                               access_report(source_lines::second_walk_end_check())},
+                    fault_case{"second_walk_step", "null:6", lines(10) + field(14) + "\n",
+                               access_report(source_lines::second_walk_step_check())},
+                    fault_case{"second_walk_middle", "null:7", lines(10) + field(14) + field(35) + "\n",
+                               access_report(source_lines::second_walk_end_check())},
+                    fault_case{"second_walk_last_step", "null:8", lines(10) + field(14) + field(35) + "\n",
+                               access_report(source_lines::second_walk_step_check())},
+                    fault_case{"second_walk_end", "null:9", lines(10) + field(14) + field(35) + field(21) + "\n",
+                               access_report(source_lines::second_walk_end_check())}),
     [](const testing::TestParamInfo<fault_case>& p) { return p.param.name; });
 
 // Every check site stands on a line of its own, so a report tells which walk and which step failed.

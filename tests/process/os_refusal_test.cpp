@@ -19,8 +19,8 @@ void expect_refused_at_once(const process::outcome& run)
 {
     ASSERT_GT(source_lines::put_text_refusal(), 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, expected::with_line_ends(expected::report(
-                           device_error, source_lines::writer_at(source_lines::put_text_refusal()))));
+    EXPECT_EQ(run.err, expected::with_line_ends(
+                           expected::report(device_error, source_lines::writer_at(source_lines::put_text_refusal()))));
     EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -75,17 +75,17 @@ TEST_P(refused_report, still_ends_with_status_1)
     EXPECT_FALSE(run.signal.has_value()) << "ended by signal " << run.signal.value_or(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    os_refusal, refused_report,
-    testing::Values(refused_report_case{"full_device", process::error_output::full_device},
-                    refused_report_case{"pipe_without_reader", process::error_output::reader_gone}),
-    [](const testing::TestParamInfo<refused_report_case>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(os_refusal, refused_report,
+                         testing::Values(refused_report_case{"full_device", process::error_output::full_device},
+                                         refused_report_case{"pipe_without_reader",
+                                                             process::error_output::reader_gone}),
+                         [](const testing::TestParamInfo<refused_report_case>& p) { return p.param.name; });
 
 struct size_limit_case {
     std::string name;
-    std::size_t cut;           // a position in the transcript as the writer hands it over
+    std::size_t cut;            // a position in the transcript as the writer hands it over
     bool after_the_13 = false;  // the device takes the 13 of the line end at the cut, not its 10
-    std::string printed_name;  // empty: the run completes
+    std::string printed_name;   // empty: the run completes
     long (*refusal_line)() = nullptr;
 };
 
@@ -93,8 +93,8 @@ struct size_limit_case {
 // line end before the cut takes two bytes there.
 std::size_t device_bytes(const std::string& transcript, const size_limit_case& c)
 {
-    const auto line_ends = static_cast<std::size_t>(std::count(transcript.begin(), transcript.begin() +
-                                                                   static_cast<std::ptrdiff_t>(c.cut), '\n'));
+    const auto line_ends = static_cast<std::size_t>(
+        std::count(transcript.begin(), transcript.begin() + static_cast<std::ptrdiff_t>(c.cut), '\n'));
     return c.cut + (expected::crlf() ? line_ends + (c.after_the_13 ? 1 : 0) : 0);
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,16 +63,15 @@ process::setup with_closed_input()
 
 INSTANTIATE_TEST_SUITE_P(
     transcript, changes_nothing,
-    testing::Values(
-        setup_case{"one_option", with_arguments({"--help"})},
-        setup_case{"options_and_words", with_arguments({"-v", "--width=3", "list", "-"})},
-        setup_case{"empty_and_odd_bytes", with_arguments({"", "\x01\x7f\xff", "caf\xc3\xa9", "a b\nc"})},
-        setup_case{"many_arguments", with_arguments(std::vector<std::string>(1000, "x"))},
-        setup_case{"closed_standard_input", with_closed_input()},
-        setup_case{"empty_environment", with_environment({})},
-        setup_case{"odd_environment",
-                   with_environment({"KELBO12=1", "NO_EQUALS_SIGN", "=", "LANG=xx_XX.bogus", "\xff\xfe=\x01",
-                                     "LONG=" + std::string(100000, 'z')})}),
+    testing::Values(setup_case{"one_option", with_arguments({"--help"})},
+                    setup_case{"options_and_words", with_arguments({"-v", "--width=3", "list", "-"})},
+                    setup_case{"empty_and_odd_bytes", with_arguments({"", "\x01\x7f\xff", "caf\xc3\xa9", "a b\nc"})},
+                    setup_case{"many_arguments", with_arguments(std::vector<std::string>(1000, "x"))},
+                    setup_case{"closed_standard_input", with_closed_input()},
+                    setup_case{"empty_environment", with_environment({})},
+                    setup_case{"odd_environment",
+                               with_environment({"KELBO12=1", "NO_EQUALS_SIGN", "=", "LANG=xx_XX.bogus",
+                                                 "\xff\xfe=\x01", "LONG=" + std::string(100000, 'z')})}),
     [](const testing::TestParamInfo<setup_case>& p) { return p.param.name; });
 
 // One write as strace saw it: the descriptor, the byte count asked for and the result.
@@ -188,13 +186,13 @@ TEST_P(system_answer, is_met_with_the_right_writes)
 // reports loses those bytes for good: the writer must send only the rest.
 INSTANTIATE_TEST_SUITE_P(
     transcript, system_answer,
-    testing::Values(
-        traced_run_case{"every_write_taken_whole", "", {{1, 48, 48}}},
-        traced_run_case{"first_write_short", "retval=5:when=1", {{1, 48, 5}, {1, 43, 43}}, 5},
-        traced_run_case{"first_two_writes_short", "retval=5:when=1..2", {{1, 48, 5}, {1, 43, 5}, {1, 38, 38}}, 10},
-        traced_run_case{"first_write_interrupted", "error=EINTR:when=1", {{1, 48, -1}, {1, 48, 48}}},
-        traced_run_case{"first_write_takes_nothing", "retval=0:when=1", {{1, 48, 0}}, 0, true},
-        traced_run_case{"first_write_finds_no_space", "error=ENOSPC:when=1", {{1, 48, -1}}, 0, true}),
+    testing::Values(traced_run_case{"every_write_taken_whole", "", {{1, 48, 48}}},
+                    traced_run_case{"first_write_short", "retval=5:when=1", {{1, 48, 5}, {1, 43, 43}}, 5},
+                    traced_run_case{
+                        "first_two_writes_short", "retval=5:when=1..2", {{1, 48, 5}, {1, 43, 5}, {1, 38, 38}}, 10},
+                    traced_run_case{"first_write_interrupted", "error=EINTR:when=1", {{1, 48, -1}, {1, 48, 48}}},
+                    traced_run_case{"first_write_takes_nothing", "retval=0:when=1", {{1, 48, 0}}, 0, true},
+                    traced_run_case{"first_write_finds_no_space", "error=ENOSPC:when=1", {{1, 48, -1}}, 0, true}),
     [](const testing::TestParamInfo<traced_run_case>& p) { return p.param.name; });
 
 // What tests/error_writer/error_writer.cpp writes to standard error, shutdown's line end included.
@@ -236,9 +234,8 @@ TEST(standard_error, gets_the_rest_of_a_short_write_there_too)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, error_writer_text().substr(2));
     EXPECT_EQ(run.exit_status, 0);
-    const std::vector<traced_write> expected_writes = {{2, 5, 2},     {2, 3, 3},     {2, 5, 5}, {2, 12, 12},
-                                                       {2, 1, 1},     {2, 1, 1},     {2, 88, 88},
-                                                       {2, 513, 513}, {2, 5, 5},     {2, 1, 1}};
+    const std::vector<traced_write> expected_writes = {{2, 5, 2}, {2, 3, 3},   {2, 5, 5},     {2, 12, 12}, {2, 1, 1},
+                                                       {2, 1, 1}, {2, 88, 88}, {2, 513, 513}, {2, 5, 5},   {2, 1, 1}};
     EXPECT_EQ(writes, expected_writes);
 }
 

@@ -9,14 +9,12 @@ namespace source_lines {
 
 inline long put_text_refusal()
 {
-    return source_line::line_of("console/writer.cpp", "void text_refused()",
-                                "raise_here(failure_kind::device_error)");
+    return source_line::line_of("console/writer.cpp", "void text_refused()", "raise_here(failure_kind::device_error)");
 }
 
 inline long put_line_refusal()
 {
-    return source_line::line_of("console/writer.cpp", "void line_refused()",
-                                "raise_here(failure_kind::device_error)");
+    return source_line::line_of("console/writer.cpp", "void line_refused()", "raise_here(failure_kind::device_error)");
 }
 
 inline long new_line_refusal()

@@ -26,9 +26,8 @@ class located_message : public testing::TestWithParam<location_case> {};
 TEST_P(located_message, is_assembled_and_cut_at_200)
 {
     const location_case& c = GetParam();
-    const auto failure = raised::by([&] {
-        run::raise_with_location_and_msg(failure_kind::constraint_error, c.file, c.line, c.reason);
-    });
+    const auto failure =
+        raised::by([&] { run::raise_with_location_and_msg(failure_kind::constraint_error, c.file, c.line, c.reason); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, failure_kind::constraint_error);
     EXPECT_EQ(failure->message, c.message);
@@ -36,25 +35,23 @@ TEST_P(located_message, is_assembled_and_cut_at_200)
 
 INSTANTIATE_TEST_SUITE_P(
     cases, located_message,
-    testing::Values(
-        location_case{"whole", "kelbo12", 96, "access check failed", "kelbo12:96 access check failed"},
-        location_case{"line_zero", "kelbo12", 0, "access check failed", "kelbo12 access check failed"},
-        location_case{"line_negative", "kelbo12", -4, "why", "kelbo12 why"},
-        location_case{"reason_cut", f190, 12345, "access check failed", f190 + ":12345 acc"},
-        location_case{"digits_do_not_fit", f197, 1234, "reason", f197 + " re"},
-        location_case{"digits_just_fit", f197, 12, "reason", f197 + ":12"},
-        location_case{"one_left_drops_reason", f199, 0, "reason", f199 + ""},
-        location_case{"two_left_keep_space_and_one", f197 + "x", 0, "reason", f197 + "x r"},
-        location_case{"file_cut", std::string(250, 'g'), 7, "reason", std::string(200, 'g')},
-        location_case{"empty_reason_has_no_space", "writer", 41, "", "writer:41"},
-        location_case{"largest_line", "w", 2147483647, "r", "w:2147483647 r"}),
+    testing::Values(location_case{"whole", "kelbo12", 96, "access check failed", "kelbo12:96 access check failed"},
+                    location_case{"line_zero", "kelbo12", 0, "access check failed", "kelbo12 access check failed"},
+                    location_case{"line_negative", "kelbo12", -4, "why", "kelbo12 why"},
+                    location_case{"reason_cut", f190, 12345, "access check failed", f190 + ":12345 acc"},
+                    location_case{"digits_do_not_fit", f197, 1234, "reason", f197 + " re"},
+                    location_case{"digits_just_fit", f197, 12, "reason", f197 + ":12"},
+                    location_case{"one_left_drops_reason", f199, 0, "reason", f199 + ""},
+                    location_case{"two_left_keep_space_and_one", f197 + "x", 0, "reason", f197 + "x r"},
+                    location_case{"file_cut", std::string(250, 'g'), 7, "reason", std::string(200, 'g')},
+                    location_case{"empty_reason_has_no_space", "writer", 41, "", "writer:41"},
+                    location_case{"largest_line", "w", 2147483647, "r", "w:2147483647 r"}),
     [](const testing::TestParamInfo<location_case>& p) { return p.param.name; });
 
 TEST(raise_exception, keeps_kind_and_the_first_200_characters)
 {
     const std::string long_message = std::string(200, 'a') + "beyond";
-    const auto failure =
-        raised::by([&] { run::raise_exception(failure_kind::storage_error, long_message); });
+    const auto failure = raised::by([&] { run::raise_exception(failure_kind::storage_error, long_message); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, failure_kind::storage_error);
     EXPECT_EQ(failure->message, std::string(200, 'a'));

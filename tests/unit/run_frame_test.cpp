@@ -95,17 +95,19 @@ TEST_P(last_chance_report, is_one_line_after_an_empty_one_and_status_1)
         testing::ExitedWithCode(1), Eq(std::string(c.report)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    kinds, last_chance_report,
-    testing::Values(report_case{"constraint_error", run::failure_kind::constraint_error, "kelbo12:96 access check failed",
-                                "\nraised CONSTRAINT_ERROR : kelbo12:96 access check failed\n"},
-                    report_case{"storage_error", run::failure_kind::storage_error, "heap exhausted",
-                                "\nraised STORAGE_ERROR : heap exhausted\n"},
-                    report_case{"device_error", run::failure_kind::device_error, "writer:12",
-                                "\nraised QOR.IO_EXCEPTIONS.DEVICE_ERROR : writer:12\n"},
-                    report_case{"program_error_without_message", run::failure_kind::program_error, "", "\nraised PROGRAM_ERROR\n"},
-                    report_case{"storage_error_without_message", run::failure_kind::storage_error, "", "\nraised STORAGE_ERROR\n"}),
-    [](const testing::TestParamInfo<report_case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(kinds, last_chance_report,
+                         testing::Values(report_case{"constraint_error", run::failure_kind::constraint_error,
+                                                     "kelbo12:96 access check failed",
+                                                     "\nraised CONSTRAINT_ERROR : kelbo12:96 access check failed\n"},
+                                         report_case{"storage_error", run::failure_kind::storage_error,
+                                                     "heap exhausted", "\nraised STORAGE_ERROR : heap exhausted\n"},
+                                         report_case{"device_error", run::failure_kind::device_error, "writer:12",
+                                                     "\nraised QOR.IO_EXCEPTIONS.DEVICE_ERROR : writer:12\n"},
+                                         report_case{"program_error_without_message", run::failure_kind::program_error,
+                                                     "", "\nraised PROGRAM_ERROR\n"},
+                                         report_case{"storage_error_without_message", run::failure_kind::storage_error,
+                                                     "", "\nraised STORAGE_ERROR\n"}),
+                         [](const testing::TestParamInfo<report_case>& p) { return std::string(p.param.name); });
 
 TEST(last_chance_handler, shuts_down_before_reporting)
 {

@@ -43,15 +43,14 @@ TEST_F(script, writes_the_transcript_byte_for_byte_and_only_to_standard_output)
 TEST_F(script, hands_each_text_field_and_line_end_over_in_one_call)
 {
     // put: texts and 11-character fields; put_line: text and line end together; new_line: one byte.
-    const std::vector<std::size_t> expected_sizes = {48, 46, 45, 1, 27, 11, 1, 23, 24, 11, 1, 32, 30, 11, 11, 1,
-                                                     32, 11, 1, 44, 30, 11, 11, 11, 24};
+    const std::vector<std::size_t> expected_sizes = {48, 46, 45, 1,  27, 11, 1,  23, 24, 11, 1,  32, 30,
+                                                     11, 11, 1,  32, 11, 1,  44, 30, 11, 11, 11, 24};
     const std::vector<std::size_t> line_end_calls = {3, 6, 10, 15, 18};
     const auto& calls = recording_stream::calls();
     ASSERT_EQ(calls.size(), expected_sizes.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].bytes.size(), expected_sizes[i]) << "call " << i;
-        const bool is_line_end =
-            std::find(line_end_calls.begin(), line_end_calls.end(), i) != line_end_calls.end();
+        const bool is_line_end = std::find(line_end_calls.begin(), line_end_calls.end(), i) != line_end_calls.end();
         EXPECT_EQ(calls[i].kind, is_line_end ? call_kind::put_byte : call_kind::write) << "call " << i;
     }
 }

@@ -138,11 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                             {call_kind::write},
                             {255},
                             std::string(253, ' ') + "-7"},
-        platform_calls_case{"text_with_line_feed_is_written_as_is",
-                            [] { console::put("a\nb"); },
-                            {call_kind::write},
-                            {3},
-                            "a\nb"}),
+        platform_calls_case{
+            "text_with_line_feed_is_written_as_is", [] { console::put("a\nb"); }, {call_kind::write}, {3}, "a\nb"}),
     [](const testing::TestParamInfo<platform_calls_case>& p) { return p.param.name; });
 
 TEST_F(writer, counters_move_with_each_operation)
