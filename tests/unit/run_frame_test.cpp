@@ -127,10 +127,12 @@ TEST(last_chance_handler, shuts_down_before_reporting)
 }
 
 // Once a failure is on its way out, a reader that has gone away may cost the
-// shutdown line end and the report, but not the status.
+// shutdown line end and the report, but not the status. Windows has no SIGPIPE:
+// a pipe without a reader refuses there like any device, so the case is built
+// where the signal exists.
+#if defined(SIGPIPE)
 TEST(last_chance_handler, loses_what_pipes_without_readers_refuse_and_still_ends_with_status_1)
 {
-#if defined(SIGPIPE)
     EXPECT_EXIT(
         {
             int ends[2];
@@ -157,9 +159,7 @@ TEST(last_chance_handler, loses_what_pipes_without_readers_refuse_and_still_ends
             run::raise_exception(run::failure_kind::storage_error, "heap exhausted");
         },
         testing::ExitedWithCode(1), Eq(""));
-#else
-    GTEST_SKIP() << "Windows has no SIGPIPE: a pipe without a reader refuses there like any device";
-#endif
 }
+#endif
 
 }  // namespace
