@@ -67,6 +67,9 @@ class refused_report : public testing::TestWithParam<refused_report_case> {};
 // broken pipe's SIGPIPE is left at its default, which must not end the run now.
 TEST_P(refused_report, still_ends_with_status_1)
 {
+    // Nothing of this run can be seen but its status, which a launcher that
+    // cannot start the program might give too: the program first shows it runs.
+    ASSERT_EQ(process::run(expected::program(), {}).exit_status, 0);
     process::setup s;
     s.standard_output = process::output::full_device;
     s.standard_error = GetParam().standard_error;
