@@ -5,7 +5,7 @@
 
 #include "tests/process/expected.h"
 #include "tests/process/process_runner.h"
-#include "tests/process/source_lines.h"
+#include "tests/support/source_lines.h"
 
 // Faults that only the fault-injecting build can make: a heap that refuses a
 // cell, a null check that finds null, a single refused write.

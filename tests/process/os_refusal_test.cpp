@@ -6,7 +6,7 @@
 
 #include "tests/process/expected.h"
 #include "tests/process/process_runner.h"
-#include "tests/process/source_lines.h"
+#include "tests/support/source_lines.h"
 
 // Refusals that the operating system makes on its own, met by the production program.
 

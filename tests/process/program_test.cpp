@@ -11,7 +11,7 @@
 
 #include "tests/process/expected.h"
 #include "tests/process/process_runner.h"
-#include "tests/process/source_lines.h"
+#include "tests/support/source_lines.h"
 
 namespace {
 

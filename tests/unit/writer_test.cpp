@@ -10,6 +10,7 @@
 #include "tests/support/raised.h"
 #include "tests/support/recording_stream.h"
 #include "tests/support/source_line.h"
+#include "tests/support/source_lines.h"
 #include "tests/support/writer_line.h"
 
 namespace {
@@ -242,26 +243,16 @@ TEST_F(writer, refused_put_line_has_advanced_the_line_but_not_reset_the_column)
 }
 
 // A long put_line goes out in two writes, and each refusal names its own line.
-long head_refusal_line()
-{
-    return source_line::line_of("console/writer.cpp", "void put_line_head(", "raise_here(failure_kind::device_error)");
-}
-
-long tail_refusal_line()
-{
-    return source_line::line_of("console/writer.cpp", "void line_refused()", "raise_here(failure_kind::device_error)");
-}
-
 TEST_F(writer, refused_head_of_a_long_put_line_names_its_own_line_and_takes_nothing)
 {
-    ASSERT_GT(head_refusal_line(), 0);
-    ASSERT_NE(head_refusal_line(), tail_refusal_line());
+    ASSERT_GT(source_lines::put_line_head_refusal(), 0);
+    ASSERT_NE(source_lines::put_line_head_refusal(), source_lines::put_line_refusal());
     console::put("ab");
     recording_stream::refuse_from(1, false);
     const auto failure = raised::by([] { console::put_line(six_hundred); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, run::failure_kind::device_error);
-    EXPECT_EQ(failure->message, "writer:" + std::to_string(head_refusal_line()));
+    EXPECT_EQ(failure->message, source_lines::writer_at(source_lines::put_line_head_refusal()));
     EXPECT_EQ(recording_stream::taken(stdout), "ab");
     EXPECT_EQ(console::standard_out.col, 3U);
     EXPECT_EQ(console::standard_out.line, 2U);
@@ -269,12 +260,12 @@ TEST_F(writer, refused_head_of_a_long_put_line_names_its_own_line_and_takes_noth
 
 TEST_F(writer, refused_tail_of_a_long_put_line_leaves_its_head_written)
 {
-    ASSERT_GT(tail_refusal_line(), 0);
+    ASSERT_GT(source_lines::put_line_refusal(), 0);
     recording_stream::refuse_from(1, false);
     const auto failure = raised::by([] { console::put_line(six_hundred); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, run::failure_kind::device_error);
-    EXPECT_EQ(failure->message, "writer:" + std::to_string(tail_refusal_line()));
+    EXPECT_EQ(failure->message, source_lines::writer_at(source_lines::put_line_refusal()));
     EXPECT_EQ(recording_stream::taken(stdout), six_hundred.substr(0, 88));
     EXPECT_EQ(console::standard_out.col, 1U);
     EXPECT_EQ(console::standard_out.line, 2U);

@@ -17,6 +17,12 @@ inline long put_line_refusal()
     return source_line::line_of("console/writer.cpp", "void line_refused()", "raise_here(failure_kind::device_error)");
 }
 
+// The part of a long put_line that goes out ahead of the buffered rest.
+inline long put_line_head_refusal()
+{
+    return source_line::line_of("console/writer.cpp", "void put_line_head(", "raise_here(failure_kind::device_error)");
+}
+
 inline long new_line_refusal()
 {
     return source_line::line_of("console/writer.cpp", "void line_end_refused()",
