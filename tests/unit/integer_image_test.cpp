@@ -49,6 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                     image_case{largest, 17, 10, "       2147483647"}),
     case_name);
 
+// Values whose magnitude is exactly 100 at some step of the two-digit loop, and their
+// neighbours: that step must still be taken, or the pair table is read past its end.
+INSTANTIATE_TEST_SUITE_P(
+    decimal_by_powers_of_100, integer_image_table,
+    testing::Values(image_case{99, 11, 10, "         99"}, image_case{100, 11, 10, "        100"},
+                    image_case{101, 0, 10, "101"}, image_case{-100, 3, 10, "-100"}, image_case{9999, 4, 10, "9999"},
+                    image_case{10000, 11, 10, "      10000"}, image_case{10099, 0, 10, "10099"},
+                    image_case{-10099, 17, 10, "           -10099"}, image_case{999999, 11, 10, "     999999"},
+                    image_case{1000000, 7, 10, "1000000"}, image_case{1009999, 16, 10, "         1009999"},
+                    image_case{99999999, 0, 10, "99999999"}, image_case{100000000, 11, 10, "  100000000"},
+                    image_case{-100999999, 0, 10, "-100999999"}),
+    case_name);
+
 INSTANTIATE_TEST_SUITE_P(
     based, integer_image_table,
     testing::Values(image_case{5, 0, 2, "2#101#"}, image_case{-5, 0, 2, "-2#101#"},
