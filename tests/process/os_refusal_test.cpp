@@ -38,6 +38,15 @@ TEST(os_refusal, closed_standard_output_reports_a_device_error)
     expect_refused_at_once(process::run(expected::program(), s));
 }
 
+// The system refuses these writes with EPERM, an error number below EINTR,
+// which the writer must report rather than retry.
+TEST(os_refusal, write_sealed_standard_output_reports_a_device_error)
+{
+    process::setup s;
+    s.standard_output = process::output::write_sealed;
+    expect_refused_at_once(process::run(expected::program(), s));
+}
+
 TEST(os_refusal, pipe_without_reader_reports_a_device_error_when_the_signal_is_ignored)
 {
     process::setup s;

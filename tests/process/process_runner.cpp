@@ -1,11 +1,15 @@
 #include "tests/process/process_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +24,10 @@ namespace process {
 namespace {
 
 constexpr std::size_t error_output_cut_off = std::size_t{1} << 20;
+// A program that never ends (a writer retrying a refusal forever, say) is
+// killed, so its test fails instead of holding up the whole run. Emulated
+// 32-bit Wine on a loaded machine takes a few seconds; this leaves it plenty.
+constexpr std::chrono::seconds time_limit{60};
 
 struct temporary_file {
     std::string path;
@@ -61,8 +69,8 @@ int open_or_die(const char* path, int flags)
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become(const setup& how, int out_file, int err_file, int gone_pipe, char* const* argv,
-                         char* const* envp)
+[[noreturn]] void become(const setup& how, int out_file, int err_file, int gone_pipe, int sealed_file,
+                         char* const* argv, char* const* envp)
 {
     if (how.standard_input == input::closed) {
         close(STDIN_FILENO);
@@ -82,6 +90,9 @@ int open_or_die(const char* path, int flags)
     case output::reader_gone:
         dup2(gone_pipe, STDOUT_FILENO);
         break;
+    case output::write_sealed:
+        dup2(sealed_file, STDOUT_FILENO);
+        break;
     }
     switch (how.standard_error) {
     case error_output::captured:
@@ -97,7 +108,7 @@ int open_or_die(const char* path, int flags)
         dup2(gone_pipe, STDERR_FILENO);
         break;
     }
-    for (const int descriptor : {out_file, err_file, gone_pipe}) {
+    for (const int descriptor : {out_file, err_file, gone_pipe, sealed_file}) {
         if (descriptor > STDERR_FILENO) {
             close(descriptor);
         }
@@ -141,6 +152,42 @@ std::vector<std::string> environment_for(const setup& how)
         entries.push_back(extra);
     }
     return entries;
+}
+
+int write_sealed_file()
+{
+    const int descriptor = memfd_create("kelbo12-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (descriptor < 0 || fcntl(descriptor, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
+        throw std::runtime_error("a write-sealed memory file cannot be made");
+    }
+    return descriptor;
+}
+
+// Reads the child's standard error until it is closed, the cut-off is reached
+// or the time limit runs out; then the child is killed.
+std::string read_until_closed(int descriptor, pid_t child)
+{
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    std::string err;
+    char chunk[4096];
+    while (err.size() < error_output_cut_off) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{descriptor, POLLIN, 0};
+        const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+        if (polled == 0) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "the program ran longer than " << time_limit.count() << " s and was killed";
+            break;
+        }
+        const ssize_t got = polled > 0 ? read(descriptor, chunk, sizeof chunk) : -1;
+        if (got > 0) {
+            err.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return err;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
@@ -189,6 +236,7 @@ outcome run(const command& what, const setup& how)
         close(ends[0]);
         gone_pipe = ends[1];
     }
+    const int sealed_file = how.standard_output == output::write_sealed ? write_sealed_file() : -1;
 
     const pid_t child = fork();
     if (child < 0) {
@@ -196,24 +244,17 @@ outcome run(const command& what, const setup& how)
     }
     if (child == 0) {
         close(err_pipe[0]);
-        become(how, out_file.descriptor, err_pipe[1], gone_pipe, argv.data(), envp.data());
+        become(how, out_file.descriptor, err_pipe[1], gone_pipe, sealed_file, argv.data(), envp.data());
     }
-    if (gone_pipe >= 0) {
-        close(gone_pipe);
-    }
-    close(err_pipe[1]);
-    std::string err;
-    char chunk[4096];
-    // A program that writes the same bytes again and again is cut off: once the
-    // pipe is closed, its next write there ends it.
-    while (err.size() < error_output_cut_off) {
-        const ssize_t got = read(err_pipe[0], chunk, sizeof chunk);
-        if (got > 0) {
-            err.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
+    for (const int descriptor : {gone_pipe, sealed_file}) {
+        if (descriptor >= 0) {
+            close(descriptor);
         }
     }
+    close(err_pipe[1]);
+    // A program that writes the same bytes again and again is cut off: once the
+    // pipe is closed, its next write there ends it.
+    std::string err = read_until_closed(err_pipe[0], child);
     close(err_pipe[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {

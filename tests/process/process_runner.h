@@ -9,7 +9,8 @@
 namespace process {
 
 enum class input { null_device, closed };
-enum class output { captured, full_device, closed, reader_gone };
+// write_sealed: a memory file sealed against writing, which the system refuses with EPERM.
+enum class output { captured, full_device, closed, reader_gone, write_sealed };
 enum class error_output { captured, full_device, with_output, reader_gone };
 
 struct setup {

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "first_two_writes_short", "retval=5:when=1..2", {{1, 48, 5}, {1, 43, 5}, {1, 38, 38}}, 10},
                     traced_run_case{"first_write_interrupted", "error=EINTR:when=1", {{1, 48, -1}, {1, 48, 48}}},
                     traced_run_case{"first_write_takes_nothing", "retval=0:when=1", {{1, 48, 0}}, 0, true},
-                    traced_run_case{"first_write_finds_no_space", "error=ENOSPC:when=1", {{1, 48, -1}}, 0, true}),
+                    traced_run_case{"first_write_finds_no_space", "error=ENOSPC:when=1", {{1, 48, -1}}, 0, true},
+                    traced_run_case{"first_write_not_permitted", "error=EPERM:when=1", {{1, 48, -1}}, 0, true}),
     [](const testing::TestParamInfo<traced_run_case>& p) { return p.param.name; });
 
 // What tests/error_writer/error_writer.cpp writes to standard error, shutdown's line end included.
