@@ -2,6 +2,7 @@
 # Measures kelbo12 against the least programs that make its 25 writes:
 #   bare      bench/bare.c: the writes as bare system calls and exit_group, no C library (the limit)
 #   musl C    bench/baseline.c, static on musl
+#   musl C malloc  bench/baseline_malloc.c, static on musl: the same with kelbo12's three cells from malloc (the C floor)
 #   glibc C   bench/baseline.c, static on glibc
 #   kelbo12   the Linux release, static on musl (preset musl)
 #   kelbo12 glibc  the default build, static on glibc
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The builds' packages, and the measuring tools on top.
-scripts/install-deps.sh gcc binutils hyperfine valgrind time jq gdb
+scripts/install-deps.sh gcc binutils hyperfine valgrind time jq gdb linux-perf
 
 build=build/bench
 fixture=tests/fixtures/transcript.txt
@@ -55,13 +56,15 @@ build_kelbo12 "$build/glibc"
 c_flags=(-std=c17 -O2 -Wall -Wextra -Wpedantic -Werror)
 gcc "${c_flags[@]}" -static -nostdlib -fno-stack-protector -o "$build/bare" bench/bare.c
 musl-gcc "${c_flags[@]}" -static -o "$build/musl_c" bench/baseline.c
+musl-gcc "${c_flags[@]}" -static -o "$build/musl_c_malloc" bench/baseline_malloc.c
 gcc "${c_flags[@]}" -static -o "$build/glibc_c" bench/baseline.c
 gcc "${c_flags[@]}" -o "$build/cpuid_cost" bench/cpuid_cost.c
 
-names=(bare musl_c glibc_c kelbo12 kelbo12_glibc)
-declare -A program=([bare]=$build/bare [musl_c]=$build/musl_c [glibc_c]=$build/glibc_c
-                    [kelbo12]=$build/musl/kelbo12 [kelbo12_glibc]=$build/glibc/kelbo12)
-declare -A label=([bare]="bare" [musl_c]="musl C" [glibc_c]="glibc C" [kelbo12]="kelbo12" [kelbo12_glibc]="kelbo12 glibc")
+names=(bare musl_c musl_c_malloc glibc_c kelbo12 kelbo12_glibc)
+declare -A program=([bare]=$build/bare [musl_c]=$build/musl_c [musl_c_malloc]=$build/musl_c_malloc
+                    [glibc_c]=$build/glibc_c [kelbo12]=$build/musl/kelbo12 [kelbo12_glibc]=$build/glibc/kelbo12)
+declare -A label=([bare]="bare" [musl_c]="musl C" [musl_c_malloc]="musl C malloc" [glibc_c]="glibc C"
+                  [kelbo12]="kelbo12" [kelbo12_glibc]="kelbo12 glibc")
 
 # The figures only compare like with like if every program does exactly the same writes.
 for name in "${names[@]}"; do
@@ -83,18 +86,30 @@ for name in "${names[@]}"; do
   ir[$name]=$(awk '$1 == "totals:" { print $2 }' "$work/callgrind.out")
 done
 
+# Minor page faults counted two ways: by the kernel for the whole process, the
+# execve that loads it included (time's %R, from getrusage), and by perf from
+# the moment the new program is in place (its counter is enabled at exec).
+# Both move by one or two from run to run with where the stack lands.
+perf_works=0
+perf stat -x, -e minor-faults -o "$work/perf.log" true && perf_works=1 \
+  || note "perf cannot count page faults here (kernel.perf_event_paranoid?): that column stays empty"
 note "reading peak resident memory and page faults over $rss_runs runs each"
 for ((i = 0; i < rss_runs; ++i)); do
   for name in "${names[@]}"; do
     /usr/bin/time -v -o "$work/time.log" "${program[$name]}" >/dev/null
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log" >>"$work/rss.$name"
     awk -F': ' '/Minor .*page faults/ { print $2 }' "$work/time.log" >>"$work/faults.$name"
+    if ((perf_works)); then
+      perf stat -x, -e minor-faults -o "$work/perf.log" "${program[$name]}" >/dev/null
+      awk -F, '$3 == "minor-faults" { print $1 }' "$work/perf.log" >>"$work/perf_faults.$name"
+    fi
   done
 done
-declare -A rss faults syscalls
+declare -A rss faults perf_faults syscalls
 for name in "${names[@]}"; do
   rss[$name]=$(median <"$work/rss.$name")
   faults[$name]=$(median <"$work/faults.$name")
+  perf_faults[$name]=$( ((perf_works)) && median <"$work/perf_faults.$name" || echo "-")
   # Every system call from execve to exit_group; strace -c would leave out exit_group.
   syscalls[$name]=$(grep -cvE '^(\+\+\+|---)' "$work/strace.$name")
 done
@@ -108,7 +123,7 @@ load_before=$(cut -d' ' -f1 /proc/loadavg)
 note "timing $wall_rounds rounds of $wall_runs runs of each program with hyperfine"
 for ((round = 0; round < wall_rounds; ++round)); do
   order=("${names[@]}")
-  if ((round % 2)); then order=(kelbo12_glibc kelbo12 glibc_c musl_c bare); fi
+  if ((round % 2)); then order=(kelbo12_glibc kelbo12 glibc_c musl_c_malloc musl_c bare); fi
   commands=()
   for name in "${order[@]}"; do commands+=("${program[$name]}"); done
   hyperfine -N --warmup 20 --runs "$wall_runs" --output=null --style none \
@@ -117,15 +132,18 @@ for ((round = 0; round < wall_rounds; ++round)); do
   for name in "${names[@]}"; do
     jq -r --arg p "${program[$name]}" --arg b "${program[bare]}" \
       '[.results[] | {(.command): .median}] | add | .[$p] / .[$b]' "$work/wall.$round.json" >>"$work/ratios.$name"
+    jq -r --arg p "${program[$name]}" --arg b "${program[musl_c_malloc]}" \
+      '[.results[] | {(.command): .median}] | add | .[$p] / .[$b]' "$work/wall.$round.json" >>"$work/floor_ratios.$name"
   done
 done
 load_after=$(cut -d' ' -f1 /proc/loadavg)
-declare -A wall_ms wall_ratio wall_spread
+declare -A wall_ms wall_ratio wall_spread floor_ratio
 for name in "${names[@]}"; do
   seconds=$(jq -r --arg command "${program[$name]}" '.results[] | select(.command == $command) | .times[]' \
     "$work"/wall.*.json | median)
   wall_ms[$name]=$(awk -v s="$seconds" 'BEGIN { printf "%.3f", s * 1000 }')
   wall_ratio[$name]=$(median <"$work/ratios.$name" | awk '{ printf "%.3f", $1 }')
+  floor_ratio[$name]=$(median <"$work/floor_ratios.$name" | awk '{ printf "%.3f", $1 }')
   wall_spread[$name]=$(sort -g "$work/ratios.$name" | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.2f-%.2f", low, high }')
 done
 
@@ -150,14 +168,14 @@ done
 cpuid_us=$(for ((i = 0; i < 5; ++i)); do "$build/cpuid_cost"; done | median)
 
 row() {
-  printf '| %-14s | %9s | %12s | %9s | %9s | %7s | %6s | %6s |\n' "$@"
+  printf '| %-14s | %9s | %12s | %12s | %9s | %9s | %7s | %7s | %6s | %6s |\n' "$@"
 }
 echo
-row "program" "wall, ms" "wall / bare" "instr." "peak KB" "faults" "calls" "cpuid"
-echo "|----------------|----------:|-------------:|----------:|----------:|--------:|-------:|-------:|"
+row "program" "wall, ms" "wall / bare" "/ C malloc" "instr." "peak KB" "faults" "f. perf" "calls" "cpuid"
+echo "|----------------|----------:|-------------:|-------------:|----------:|----------:|--------:|--------:|-------:|-------:|"
 for name in "${names[@]}"; do
-  row "${label[$name]}" "${wall_ms[$name]}" "${wall_ratio[$name]}" "${ir[$name]}" "${rss[$name]}" \
-    "${faults[$name]}" "${syscalls[$name]}" "${cpuid[$name]}"
+  row "${label[$name]}" "${wall_ms[$name]}" "${wall_ratio[$name]}" "${floor_ratio[$name]}" "${ir[$name]}" \
+    "${rss[$name]}" "${faults[$name]}" "${perf_faults[$name]}" "${syscalls[$name]}" "${cpuid[$name]}"
 done
 echo
 echo "| target (kelbo12 on musl)              | measured | limit   |"
@@ -165,10 +183,17 @@ echo "|---------------------------------------|---------:|---------|"
 printf '| wall time / bare                      | %8s | <= 1.25 |\n' "${wall_ratio[kelbo12]}"
 printf '| instructions / musl C                 | %8s | <= 1.50 |\n' "$(ratio "${ir[kelbo12]}" "${ir[musl_c]}")"
 printf '| peak resident memory / musl C         | %8s | <= 1.25 |\n' "$(ratio "${rss[kelbo12]}" "${rss[musl_c]}")"
+printf '| wall time / musl C malloc             | %8s | <= 1.05 |\n' "${floor_ratio[kelbo12]}"
+printf '| minor faults (time) - musl C malloc   | %8s | <= 0    |\n' "$((faults[kelbo12] - faults[musl_c_malloc]))"
+if ((perf_works)); then
+  printf '| minor faults (perf) - musl C malloc   | %8s | <= 0    |\n' \
+    "$((perf_faults[kelbo12] - perf_faults[musl_c_malloc]))"
+fi
 echo
 echo "Wall: medians of $((wall_rounds * wall_runs)) runs each; ratios: median over $wall_rounds paired rounds of $wall_runs runs"
-echo "(per-round ranges: $(for n in musl_c glibc_c kelbo12 kelbo12_glibc; do printf '%s %s, ' "${label[$n]}" "${wall_spread[$n]}"; done | sed 's/, $//'))."
-echo "Peak memory and minor page faults: medians of $rss_runs runs. Calls: execve to exit_group (strace)."
+echo "(per-round ranges over bare: $(for n in musl_c musl_c_malloc glibc_c kelbo12 kelbo12_glibc; do printf '%s %s, ' "${label[$n]}" "${wall_spread[$n]}"; done | sed 's/, $//'))."
+echo "Peak memory and minor page faults: medians of $rss_runs runs; faults: the whole process, execve included"
+echo "(/usr/bin/time), f. perf: after execve (perf stat -e minor-faults). Calls: execve to exit_group (strace)."
 echo "One cpuid here: $cpuid_us us (median of 5 timings of 20000); glibc C's ${cpuid[glibc_c]} cost about" \
   "$(awk -v n="${cpuid[glibc_c]}" -v u="$cpuid_us" 'BEGIN { printf "%.3f", n * u / 1000 }') ms."
 echo "Load average (1 min) $load_before before timing, $load_after after."

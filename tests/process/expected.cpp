@@ -68,6 +68,11 @@ bool crlf()
     return environment_or("KELBO12_LINE_END", "lf") == "crlf";
 }
 
+bool console_host()
+{
+    return environment_or("KELBO12_CONSOLE_HOST", "") == "1";
+}
+
 std::string with_line_ends(std::string_view text)
 {
     const bool two_bytes = crlf();

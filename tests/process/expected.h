@@ -35,6 +35,10 @@ std::string why_the_programs_cannot_run();
 // Whether the platform under test writes each line end as 13 10 (KELBO12_LINE_END=crlf).
 bool crlf();
 
+// Whether a console host stands between the program under test and a terminal,
+// rendering what the program writes to the console (KELBO12_CONSOLE_HOST=1).
+bool console_host();
+
 // Turns each line end into the bytes the platform under test writes for it.
 std::string with_line_ends(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -68,11 +70,59 @@ int open_or_die(const char* path, int flags)
     return descriptor;
 }
 
+bool uses_terminal(const setup& how)
+{
+    return how.standard_output == output::terminal || how.standard_error == error_output::terminal;
+}
+
+// Both sides of a pseudo-terminal. The runner keeps the main side; its copy
+// of the other is closed once the child has its own.
+struct pseudo_terminal {
+    int main_side = -1;
+    int other_side = -1;
+
+    pseudo_terminal()
+    {
+        main_side = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (main_side < 0 || grantpt(main_side) != 0 || unlockpt(main_side) != 0) {
+            throw std::runtime_error("posix_openpt failed");
+        }
+        const char* const name = ptsname(main_side);
+        other_side = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+        if (other_side < 0) {
+            throw std::runtime_error("opening the pseudo-terminal failed");
+        }
+        const winsize size{terminal_rows, terminal_columns, 0, 0};
+        ioctl(main_side, TIOCSWINSZ, &size);
+    }
+    ~pseudo_terminal()
+    {
+        close_other_side();
+        if (main_side >= 0) {
+            close(main_side);
+        }
+    }
+    void close_other_side()
+    {
+        if (other_side >= 0) {
+            close(other_side);
+            other_side = -1;
+        }
+    }
+    pseudo_terminal(const pseudo_terminal&) = delete;
+    pseudo_terminal& operator=(const pseudo_terminal&) = delete;
+};
+
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become(const setup& how, int out_file, int err_file, int gone_pipe, int sealed_file,
+[[noreturn]] void become(const setup& how, int out_file, int err_file, int gone_pipe, int sealed_file, int terminal,
                          char* const* argv, char* const* envp)
 {
-    if (how.standard_input == input::closed) {
+    if (terminal >= 0) {
+        // A session of its own, with the terminal as its controlling terminal, as a shell gives a command.
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+        dup2(terminal, STDIN_FILENO);
+    } else if (how.standard_input == input::closed) {
         close(STDIN_FILENO);
     } else {
         move_to(open_or_die("/dev/null", O_RDONLY), STDIN_FILENO);
@@ -93,6 +143,9 @@ int open_or_die(const char* path, int flags)
     case output::write_sealed:
         dup2(sealed_file, STDOUT_FILENO);
         break;
+    case output::terminal:
+        dup2(terminal, STDOUT_FILENO);
+        break;
     }
     switch (how.standard_error) {
     case error_output::captured:
@@ -107,8 +160,11 @@ int open_or_die(const char* path, int flags)
     case error_output::reader_gone:
         dup2(gone_pipe, STDERR_FILENO);
         break;
+    case error_output::terminal:
+        dup2(terminal, STDERR_FILENO);
+        break;
     }
-    for (const int descriptor : {out_file, err_file, gone_pipe, sealed_file}) {
+    for (const int descriptor : {out_file, err_file, gone_pipe, sealed_file, terminal}) {
         if (descriptor > STDERR_FILENO) {
             close(descriptor);
         }
@@ -163,33 +219,6 @@ int write_sealed_file()
     return descriptor;
 }
 
-// Reads the child's standard error until it is closed, the cut-off is reached
-// or the time limit runs out; then the child is killed.
-std::string read_until_closed(int descriptor, pid_t child)
-{
-    const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    std::string err;
-    char chunk[4096];
-    while (err.size() < error_output_cut_off) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{descriptor, POLLIN, 0};
-        const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
-        if (polled == 0) {
-            kill(child, SIGKILL);
-            ADD_FAILURE() << "the program ran longer than " << time_limit.count() << " s and was killed";
-            break;
-        }
-        const ssize_t got = polled > 0 ? read(descriptor, chunk, sizeof chunk) : -1;
-        if (got > 0) {
-            err.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    return err;
-}
-
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
@@ -238,13 +267,19 @@ outcome run(const command& what, const setup& how)
     }
     const int sealed_file = how.standard_output == output::write_sealed ? write_sealed_file() : -1;
 
+    std::optional<pseudo_terminal> terminal;
+    if (uses_terminal(how)) {
+        terminal.emplace();
+    }
+
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
         close(err_pipe[0]);
-        become(how, out_file.descriptor, err_pipe[1], gone_pipe, sealed_file, argv.data(), envp.data());
+        become(how, out_file.descriptor, err_pipe[1], gone_pipe, sealed_file, terminal ? terminal->other_side : -1,
+               argv.data(), envp.data());
     }
     for (const int descriptor : {gone_pipe, sealed_file}) {
         if (descriptor >= 0) {
@@ -252,10 +287,60 @@ outcome run(const command& what, const setup& how)
         }
     }
     close(err_pipe[1]);
-    // A program that writes the same bytes again and again is cut off: once the
-    // pipe is closed, its next write there ends it.
-    std::string err = read_until_closed(err_pipe[0], child);
-    close(err_pipe[0]);
+    if (terminal) {
+        terminal->close_other_side();
+    }
+    outcome result;
+    // Both are read side by side, so neither can fill up while the other is waited for.
+    std::vector<pollfd> sources{{err_pipe[0], POLLIN, 0}};
+    if (terminal) {
+        sources.push_back({terminal->main_side, POLLIN, 0});
+    }
+    std::string* const into[] = {&result.err, &result.terminal};
+    char chunk[4096];
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    while (sources[0].fd >= 0 || (sources.size() > 1 && sources[1].fd >= 0)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int polled = left.count() > 0 ? poll(sources.data(), sources.size(), static_cast<int>(left.count())) : 0;
+        if (polled == 0) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "the program ran longer than " << time_limit.count() << " s and was killed";
+            break;
+        }
+        if (polled < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i].fd < 0 || sources[i].revents == 0) {
+                continue;
+            }
+            const ssize_t got = read(sources[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                into[i]->append(chunk, static_cast<std::size_t>(got));
+            }
+            // A program that writes the same bytes again and again is cut off: once
+            // the pipe is closed, or the terminal hung up, its next write there ends
+            // it. The terminal's reads end in an error (EIO) once no one holds its
+            // other side any more.
+            const bool done =
+                got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN) || into[i]->size() >= error_output_cut_off;
+            if (done) {
+                close(sources[i].fd);
+                sources[i].fd = -1;
+                if (i == 1) {
+                    terminal->main_side = -1;
+                }
+            }
+        }
+    }
+    // Left open only when the time limit ran out; the terminal's side closes with it.
+    if (sources[0].fd >= 0) {
+        close(sources[0].fd);
+    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -263,9 +348,7 @@ outcome run(const command& what, const setup& how)
         }
     }
 
-    outcome result;
     result.out = read_file(out_file.path);
-    result.err = std::move(err);
     if (WIFEXITED(status)) {
         result.exit_status = WEXITSTATUS(status);
     }

@@ -10,8 +10,8 @@ namespace process {
 
 enum class input { null_device, closed };
 // write_sealed: a memory file sealed against writing, which the system refuses with EPERM.
-enum class output { captured, full_device, closed, reader_gone, write_sealed };
-enum class error_output { captured, full_device, with_output, reader_gone };
+enum class output { captured, full_device, closed, reader_gone, write_sealed, terminal };
+enum class error_output { captured, full_device, with_output, reader_gone, terminal };
 
 struct setup {
     std::vector<std::string> arguments;
@@ -24,9 +24,17 @@ struct setup {
     bool ignore_broken_pipe_signal = false;
 };
 
+// A terminal is a pseudo-terminal that the run opens and makes the program's
+// controlling terminal, with its standard input on it too; what reaches the
+// terminal is read until the last holder of its other side has closed it.
+// It is wide enough for the transcript's longest line.
+constexpr unsigned short terminal_rows = 24;
+constexpr unsigned short terminal_columns = 160;
+
 struct outcome {
     std::string out;
     std::string err;
+    std::string terminal;            // the bytes read from the terminal, when there is one
     std::optional<int> exit_status;  // set when the process exited
     std::optional<int> signal;       // set when a signal ended it
 };
