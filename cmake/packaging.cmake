@@ -19,9 +19,10 @@ eleven-line transcript. A failure ends the run with a one-line report on
 standard error and exit status 1.]])
 set(CPACK_STRIP_FILES ON)
 # Whatever the builder's umask, folders in the packages are 0755, files 0755
-# (programs) or 0644 (the rest), as install() gives them, and the .deb's members 0644.
+# (programs) or 0644 (the rest), as install() gives them; and the archives'
+# headers keep neither the umask nor the builder's user and group.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/package_generator.cmake")
 set(CPACK_KELBO12_WINDOWS_ZIP OFF)
 set(CPACK_KELBO12_SOURCE_DATE_EPOCH "${KELBO12_SOURCE_DATE_EPOCH}")
