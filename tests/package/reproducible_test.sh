@@ -98,8 +98,12 @@ mkdir -p "$probe_folder/under" "$probe_folder/over"
 touch "$probe_folder/under/a" "$probe_folder/under/b"
 [ ${#as_builder[@]} -eq 0 ] || chown -R "$builder:$builder" "$probe_folder"
 mount_probe() {
-  "${as_builder[@]}" disorderfs -q --shuffle-dirents=yes "$probe_folder/under" "$probe_folder/over" 2>&1 &&
-    [ -e "$probe_folder/over/a" ]
+  "${as_builder[@]}" disorderfs -q --shuffle-dirents=yes "$probe_folder/under" "$probe_folder/over" 2>&1 || return 1
+  if ! "${as_builder[@]}" test -e "$probe_folder/over/a"; then
+    "${as_builder[@]}" fusermount -u "$probe_folder/over" >/dev/null 2>&1 || true
+    echo "the mount shows no files"
+    return 1
+  fi
 }
 # Where udev runs, Debian makes /dev/fuse 0666 for every user's FUSE mounts;
 # without it the device can stay root's alone: opened to all while the test runs.
@@ -122,7 +126,7 @@ else
     "${as_builder[@]}" fusermount -u "$probe_folder/over"
     applies fileordering "the varied build's sources are a disorderfs mount that shuffles the entries of every folder"
   else
-    leave_out fileordering "this machine refuses the FUSE mount of disorderfs: ${probe:-the mount shows no files}"
+    leave_out fileordering "this machine refuses the FUSE mount of disorderfs: $probe"
   fi
 fi
 rm -rf "$probe_folder"
