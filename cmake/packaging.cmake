@@ -18,11 +18,6 @@ It reads no options, files or input, so every run writes the same
 eleven-line transcript. A failure ends the run with a one-line report on
 standard error and exit status 1.]])
 set(CPACK_STRIP_FILES ON)
-# Whatever the builder's umask, folders in the packages are 0755, files 0755
-# (programs) or 0644 (the rest), as install() gives them; and the archives'
-# headers keep neither the umask nor the builder's user and group.
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/package_generator.cmake")
 set(CPACK_KELBO12_WINDOWS_ZIP OFF)
 set(CPACK_KELBO12_SOURCE_DATE_EPOCH "${KELBO12_SOURCE_DATE_EPOCH}")
@@ -36,6 +31,11 @@ else()
       "Maintainer of the Debian package, as \"Name <address>\"")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELBO12_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  # Whatever the builder's umask, folders in the packages are 0755, files 0755
+  # (programs) or 0644 (the rest), as install() gives them; and the archives'
+  # headers keep neither the umask nor the builder's user and group.
+  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
   # llvm-strip (as a clang build picks) cannot strip a static glibc executable
   # (it stops at the link field of .rela.plt) and the install goes on without a
   # word, so the package would ship an unstripped program: GNU strip can.

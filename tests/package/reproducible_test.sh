@@ -4,7 +4,7 @@
 # committed HEAD (changes not committed there are not part of it) twice under
 # reprotest: a control build, and one build that varies at once everything
 # reprotest can vary on this machine (the build's folder, environment, PATH,
-# file order through disorderfs, HOME, kernel name, locale, number of CPUs,
+# file order through disorderfs, HOME, kernel version, locale, number of CPUs,
 # time through faketime, time zone, umask, user and group, address-space
 # layout, host and domain name). Each variation that this machine cannot
 # apply is left out with its reason. The .deb files (the release's and any
