@@ -31,11 +31,6 @@ else()
       "Maintainer of the Debian package, as \"Name <address>\"")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELBO12_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-  # Whatever the builder's umask, folders in the packages are 0755, files 0755
-  # (programs) or 0644 (the rest), as install() gives them; and the archives'
-  # headers keep neither the umask nor the builder's user and group.
-  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
-  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
   # llvm-strip (as a clang build picks) cannot strip a static glibc executable
   # (it stops at the link field of .rela.plt) and the install goes on without a
   # word, so the package would ship an unstripped program: GNU strip can.
@@ -51,6 +46,12 @@ else()
   endif()
 
   include(${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
+
+  # Whatever the builder's umask, folders in the packages are 0755, files 0755
+  # (programs) or 0644 (the rest), as install() gives them; and the archives'
+  # headers keep neither the umask nor the builder's user and group.
+  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
 
   if(KELBO12_WIN32_EXE AND KELBO12_WIN64_EXE)
     # A component of its own, left out of `cmake --install` and the .deb.
