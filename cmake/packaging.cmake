@@ -47,6 +47,12 @@ else()
 
   include(${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
 
+  # Whatever the builder's umask, folders in the packages are 0755, files 0755
+  # (programs) or 0644 (the rest), as install() gives them; and the archives'
+  # headers keep neither the umask nor the builder's user and group.
+  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
+
   if(KELBO12_WIN32_EXE AND KELBO12_WIN64_EXE)
     # A component of its own, left out of `cmake --install` and the .deb.
     install(PROGRAMS "${KELBO12_WIN32_EXE}" DESTINATION x86 RENAME kelbo12.exe

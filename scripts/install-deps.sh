@@ -22,6 +22,9 @@ if [[ ${1:-} == --test ]]; then
     clang-format
     # diffoscope says where two builds that should be the same differ
     diffoscope-minimal
+    # reprotest varies the release build, through disorderfs, faketime, sudo
+    # (for another user) and locales-all (for a locale other than C)
+    reprotest disorderfs faketime sudo locales-all
   )
 fi
 packages+=("$@")

@@ -72,8 +72,9 @@ cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
 tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtures/transcript.txt
 
-# The release twice, from two fresh clones of the committed sources in two
-# folders, which must give the same bytes with no folder's path in them.
+# The release of the committed sources twice under reprotest, a control build
+# and one that varies all it can here, which must give the same bytes with no
+# folder's path in them.
 echo "== reproducible"
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then

@@ -1,7 +1,8 @@
 #!/bin/sh
 # install_test.sh files|manual CMAKE BUILD_DIR VERSION
 # files: `cmake --install` with a prefix puts the program and its manual page
-# there, and nothing else.
+# there, and nothing else, with modes 0755 and 0644 even under umask 077 (the
+# folders it makes follow the umask: they are the user's).
 # manual: the installed manual page renders without a warning, and shows the
 # transcript, the version and the failure report as the installed program has them.
 set -eu
@@ -18,7 +19,7 @@ fi
 . "$(dirname "$0")/package_test_lib.sh"
 
 prefix="$work/prefix"
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+(umask 077 && "$cmake" --install "$build" --prefix "$prefix") >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 program="$prefix/bin/kelbo12"
 page="$prefix/share/man/man1/kelbo12.1"
 
@@ -26,8 +27,9 @@ if [ "$mode" = files ]; then
   files=$(cd "$prefix" && find . -type f | sort)
   expected=$(printf '%s\n' ./bin/kelbo12 ./share/man/man1/kelbo12.1)
   [ "$files" = "$expected" ] || fail "unexpected files installed: $files"
-  [ -x "$program" ] || fail "bin/kelbo12 is not executable"
-  echo "cmake --install: bin/kelbo12 and share/man/man1/kelbo12.1"
+  modes=$(stat -c '%a %n' "$program" "$page")
+  [ "$modes" = "$(printf '755 %s\n644 %s' "$program" "$page")" ] || fail "installed under umask 077: $modes"
+  echo "cmake --install under umask 077: bin/kelbo12 (0755) and share/man/man1/kelbo12.1 (0644)"
   exit 0
 fi
 

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # reproducible_test.sh REPOSITORY WORK_DIR
-# Builds the release twice, each time from a fresh clone of REPOSITORY's
-# committed HEAD (changes not committed there are not part of it), in two
-# folders of different lengths under WORK_DIR, at least a second apart, with
-# SOURCE_DATE_EPOCH unset and the second build in another time zone. The .deb,
-# the Windows zip and the four executables (the musl release, the glibc build
-# and both .exe files) must come out byte for byte the same, and none of them
-# may hold the path of either folder or of REPOSITORY. On a difference,
-# diffoscope, where it is installed, says what differs.
+# Builds the release (tests/package/release_build.sh) of REPOSITORY's
+# committed HEAD (changes not committed there are not part of it) twice under
+# reprotest: a control build, and one build that varies at once everything
+# reprotest can vary on this machine (the build's folder, environment, PATH,
+# file order through disorderfs, HOME, kernel version, locale, number of CPUs,
+# time through faketime, time zone, umask, user and group, address-space
+# layout, host and domain name). Each variation that this machine cannot
+# apply is left out with its reason. The .deb files (the release's and any
+# other architecture's), the Windows zip and the four executables (the musl
+# release, the glibc build and both .exe files) must come out byte for byte
+# the same, with no build folder's path inside (tests/package/compare_builds.sh);
+# on a difference, diffoscope's summary says what differs.
+# Run as root: the varied build runs as a user of its own, made here.
 set -euo pipefail
 repository=$(cd "$1" && pwd)
 work=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
   echo "$*" >&2
@@ -21,99 +27,178 @@ commit=$(git -C "$repository" rev-parse HEAD)
 if [ -n "$(git -C "$repository" status --porcelain --untracked-files=no)" ]; then
   echo "$repository has changes that are not committed: they are not built"
 fi
-echo "building commit $commit twice"
+# reprotest compares through diffoscope's command, here compare_builds.sh, only where diffoscope is installed.
+for tool in reprotest diffoscope; do
+  command -v $tool >/dev/null || fail "$tool is not installed (scripts/install-deps.sh --test installs it)"
+done
 
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-first=$work/one
-second=$work/the-second-clone
+source=$work/source
+git clone -q --no-checkout "$repository" "$source"
+git -C "$source" checkout -q --detach "$commit"
 
-executables=(build/debian/kelbo12 build/glibc/kelbo12 build/mingw-i686/kelbo12.exe build/mingw-x86_64/kelbo12.exe)
-
-# build_release FOLDER: the release as a user makes it, in a fresh clone.
-build_release() {
-  local folder=$1 log=$1.log
-  git clone -q --no-checkout "$repository" "$folder"
-  git -C "$folder" checkout -q --detach "$commit"
-  (
-    cd "$folder"
-    unset SOURCE_DATE_EPOCH
-    cmake --workflow --preset debian
-    cmake --workflow --preset mingw-i686
-    cmake --workflow --preset mingw-x86_64
-    # The glibc build packs the Windows zip, as the gcc stage's does.
-    cmake -S . -B build/glibc -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=g++ \
-      -DKELBO12_WIN32_EXE="$folder/build/mingw-i686/kelbo12.exe" \
-      -DKELBO12_WIN64_EXE="$folder/build/mingw-x86_64/kelbo12.exe"
-    cmake --build build/glibc
-    cpack --config build/glibc/CPackConfig.cmake -G ZIP -B build/glibc
-  ) >"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the release build in $folder failed (log: $log)"; }
+applied=()
+vary=(--variations=+all)
+# applies NAME HOW / leave_out NAME REASON: what the varied build changes, and what it cannot.
+applies() {
+  applied+=("$1")
+  echo "applied: $1: $2"
+}
+leave_out() {
+  vary+=("--vary=-$1")
+  echo "left out: $1: $2"
 }
 
-# artefacts FOLDER: the six files, relative to FOLDER.
-artefacts() {
-  local deb zip
-  deb=$(cd "$1" && echo build/debian/kelbo12_*.deb)
-  zip=$(cd "$1" && echo build/glibc/kelbo12-*-windows.zip)
-  [ -f "$1/$deb" ] && [ -f "$1/$zip" ] || fail "no .deb or no Windows zip in $1: $deb, $zip"
-  printf '%s\n' "$deb" "$zip" "${executables[@]}"
+# The build user, and sudo for reprotest to run the varied build as that user.
+# sudo's secure_path would replace the PATH of the build, and so undo the
+# PATH that reprotest varies: it is lifted for root while the test runs.
+builder=kelbo12build
+sudoers=/etc/sudoers.d/kelbo12-reprotest
+fuse_restore=""
+restore() {
+  rm -f "$sudoers"
+  [ -z "$fuse_restore" ] || chmod "$fuse_restore" /dev/fuse
 }
-
-started=$(date +%s)
-build_release "$first"
-# Times that a build writes differ from one second to the next.
-while [ "$(date +%s)" -le $((started + 1)) ]; do sleep 0.2; done
-TZ=KLB-13 build_release "$second"
-
-mapfile -t files < <(artefacts "$first")
-differences=0
-for file in "${files[@]}"; do
-  if cmp -s "$first/$file" "$second/$file"; then
-    continue
+trap restore EXIT
+if [ "$(id -u)" -ne 0 ]; then
+  leave_out user_group "not run as root, so no build user can be made"
+elif ! command -v sudo >/dev/null; then
+  leave_out user_group "sudo is not installed"
+else
+  id -u "$builder" >/dev/null 2>&1 ||
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$builder"
+  echo 'Defaults:root !secure_path' >"$sudoers"
+  chmod 0440 "$sudoers"
+  visudo -c -q -f "$sudoers" || fail "sudo does not take $sudoers"
+  # reprotest runs every sudo as `sudo -h localhost ...`, and Debian 12's sudo
+  # takes a host only with -l: "a remote host may only be specified when
+  # listing privileges". Ahead on the PATH, this sudo drops the host.
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nif [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi\nexec %s "$@"\n' \
+    "$(command -v sudo)" >"$work/bin/sudo"
+  chmod 0755 "$work/bin/sudo"
+  export PATH="$work/bin:$PATH"
+  if probe=$(sudo -h localhost -u "$builder" -g "$builder" id -un 2>&1) && [ "$probe" = "$builder" ]; then
+    applies user_group "the varied build runs as $builder:$builder, the control build as $(id -un):$(id -gn)"
+    vary+=("--vary=user_group.available+=$builder:$builder")
+  else
+    leave_out user_group "sudo cannot run a command as $builder: $probe"
   fi
-  differences=$((differences + 1))
-  echo "$file differs between the two builds"
-  if command -v diffoscope >/dev/null; then
-    report=$work/diffoscope-$(echo "$file" | tr / _).txt
-    diffoscope --text "$report" "$first/$file" "$second/$file" >/dev/null 2>&1 || true
-    # Its summary: the parts that differ, then the first lines that do.
-    grep -E '^(│ )*├── ' "$report" | head -n 20 || true
-    grep -E '^(│ )*[-+]' "$report" | grep -vE '^(---|\+\+\+) ' | head -n 20 || true
-    echo "(diffoscope's whole report: $report)"
+fi
+as_builder=()
+if [[ " ${applied[*]} " == *" user_group "* ]]; then
+  as_builder=(sudo -h localhost -u "$builder" -g "$builder")
+fi
+
+# Mounting through FUSE, as the build's user: some machines refuse it.
+probe_folder=$work/fuse-probe
+mkdir -p "$probe_folder/under" "$probe_folder/over"
+touch "$probe_folder/under/a" "$probe_folder/under/b"
+[ ${#as_builder[@]} -eq 0 ] || chown -R "$builder:$builder" "$probe_folder"
+mount_probe() {
+  "${as_builder[@]}" disorderfs -q --shuffle-dirents=yes "$probe_folder/under" "$probe_folder/over" 2>&1 || return 1
+  if ! "${as_builder[@]}" test -e "$probe_folder/over/a"; then
+    "${as_builder[@]}" fusermount -u "$probe_folder/over" >/dev/null 2>&1 || true
+    echo "the mount shows no files"
+    return 1
   fi
-done
-
-# leaked_path NAME FILE: names FILE when strings, 8-bit or UTF-16 as Windows
-# keeps its resources, finds one of the folders in it, with the first such string.
-leaked_path() {
-  local line
-  line=$({ strings -a "$2"; strings -a -el "$2"; } | grep -F -m 1 -e "$first" -e "$second" -e "$repository" || true)
-  [ -z "$line" ] || echo "$1: $line"
 }
+# Where udev runs, Debian makes /dev/fuse 0666 for every user's FUSE mounts;
+# without it the device can stay root's alone: opened to all while the test runs.
+if ! command -v disorderfs >/dev/null; then
+  leave_out fileordering "disorderfs is not installed"
+else
+  mounted=yes
+  if ! probe=$(mount_probe); then
+    mounted=no
+    fuse_mode=$(stat -c %a /dev/fuse 2>/dev/null || true)
+    if [ -n "$fuse_mode" ] && [ "$fuse_mode" != 666 ] && [ "$(id -u)" -eq 0 ]; then
+      echo "the build's FUSE mount is refused: $probe"
+      echo "/dev/fuse is $(stat -c '%A %U:%G' /dev/fuse): made 0666, as udev makes it on Debian, until the test ends"
+      fuse_restore=$fuse_mode
+      chmod 0666 /dev/fuse
+      probe=$(mount_probe) && mounted=yes
+    fi
+  fi
+  if [ "$mounted" = yes ]; then
+    "${as_builder[@]}" fusermount -u "$probe_folder/over"
+    applies fileordering "the varied build's sources are a disorderfs mount that shuffles the entries of every folder"
+  else
+    leave_out fileordering "this machine refuses the FUSE mount of disorderfs: $probe"
+  fi
+fi
+rm -rf "$probe_folder"
 
-# The packages are looked into as well: their members are compressed.
-leaks=$work/leaks.txt
-: >"$leaks"
-for folder in "$first" "$second"; do
-  for file in "${files[@]}"; do
-    unpacked=$work/unpacked
-    rm -rf "$unpacked"
-    mkdir "$unpacked"
-    case $file in
-      *.deb) dpkg-deb -R "$folder/$file" "$unpacked" ;;
-      *.zip) unzip -q "$folder/$file" -d "$unpacked" ;;
-    esac
-    leaked_path "$folder/$file" "$folder/$file" >>"$leaks"
-    while IFS= read -r member; do
-      leaked_path "$folder/$file: ${member#"$unpacked"/}" "$member" >>"$leaks"
-    done < <(find "$unpacked" -type f)
-  done
-done
-rm -rf "$work/unpacked"
-cat "$leaks"
+if probe=$(unshare --uts sh -c 'hostname kelbo12-probe && hostname' 2>&1) && [ "$probe" = kelbo12-probe ]; then
+  applies domain_host "the varied build runs in a UTS namespace named reprotest-capture-hostname"
+  [ ${#as_builder[@]} -eq 0 ] || vary+=(--vary=domain_host.use_sudo=1)
+else
+  leave_out domain_host "no UTS namespace of its own here: $probe"
+fi
 
-[ "$differences" -eq 0 ] || fail "$differences of ${#files[@]} release files differ between $first and $second"
-[ ! -s "$leaks" ] || fail "$(wc -l <"$leaks") files hold the path of a folder they were built in"
-(cd "$first" && sha256sum "${files[@]}")
-echo "the same ${#files[@]} files from $first and $second, with neither folder's path inside"
+if probe=$(setarch "$(uname -m)" --uname-2.6 uname -r 2>&1) && [[ $probe == 2.6.* ]]; then
+  applies kernel "the varied build sees a kernel of version $probe"
+else
+  leave_out kernel "setarch cannot change the kernel's version: $probe"
+fi
+if probe=$(setarch "$(uname -m)" -R true 2>&1); then
+  applies aslr "the control build runs without address-space layout randomization, the varied build with it"
+else
+  leave_out aslr "setarch cannot turn address-space layout randomization off: $probe"
+fi
+
+cpus=$(nproc)
+if [ "$cpus" -ge 2 ]; then
+  applies num_cpus "the control build runs on 1 CPU, the varied build on $([ "$cpus" -eq 2 ] && echo 2 || echo "2 to $cpus")"
+else
+  leave_out num_cpus "this machine has 1 CPU"
+fi
+
+if ! command -v faketime >/dev/null; then
+  leave_out time "faketime is not installed"
+elif probe=$(faketime +400days date +%Y 2>&1) && [ "$probe" -gt "$(date +%Y)" ] 2>/dev/null; then
+  applies time "the control build runs at the time it is, the varied build under faketime 180 to 540 days later"
+else
+  leave_out time "faketime does not move the clock: $probe"
+fi
+
+locale=et_EE.UTF-8
+if probe=$(LC_ALL=$locale locale charmap 2>&1) && [ "$probe" = UTF-8 ]; then
+  applies locales "LANG=C.UTF-8 for the control build, LC_ALL=$locale for the varied build"
+  vary+=("--vary=locales.locale=$locale")
+else
+  leave_out locales "the locale $locale is not installed (locales-all brings it): $(echo "$probe" | tr '\n' ' ')"
+fi
+
+applies build_path "the control build runs in const_build_path, the varied build in build-experiment-1"
+applies environment "the varied build has REPROTEST_CAPTURE_ENVIRONMENT set"
+applies exec_path "the varied build's PATH ends in /i_capture_the_path"
+applies home "HOME is the build folder for the control build, /nonexistent/second-build for the varied build"
+applies timezone "TZ=GMT+12 for the control build, TZ=GMT-14 for the varied build"
+applies umask "umask 0022 for the control build, 0002 for the varied build"
+
+# The other architectures' packages, where the release makes them, are among the .deb files.
+artefacts="build/*/kelbo12_*.deb build/glibc/kelbo12-*-windows.zip build/debian/kelbo12 build/glibc/kelbo12"
+artefacts+=" build/mingw-i686/kelbo12.exe build/mingw-x86_64/kelbo12.exe"
+export KELBO12_BUILD_FOLDERS="$work|$repository|/reprotest\.[A-Za-z0-9]{6}/"
+
+echo "building commit $commit under reprotest with ${#applied[@]} variations"
+log=$work/reprotest.log
+status=0
+reprotest --verbosity 1 --min-cpus 1 --store-dir "$work/store" "${vary[@]}" \
+  --diffoscope "$here/compare_builds.sh" \
+  -c "sh tests/package/release_build.sh" "$source" "$artefacts" -- null >"$log" 2>&1 || status=$?
+
+grep -E 'build "(control|experiment-1)": |INFO:reprotest.build:' "$log" || true
+comparison=$work/store/experiment-1.diffoscope.out
+if [ -f "$comparison" ]; then
+  cat "$comparison"
+fi
+if [ "$status" -ne 0 ]; then
+  [ -f "$comparison" ] || tail -n 40 "$log" >&2
+  fail "reprotest ended with status $status (its log: $log)"
+fi
+grep -q '^the same .* files from the control build and the varied build' "$comparison" ||
+  fail "reprotest passed without the comparison of the two builds (its log: $log)"
