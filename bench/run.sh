@@ -51,7 +51,7 @@ build_kelbo12() {
 
 note "building the programs"
 mkdir -p "$build"
-build_kelbo12 "$build/musl" --toolchain cmake/toolchains/musl-x86_64.cmake
+build_kelbo12 "$build/musl" --toolchain cmake/toolchains/musl.cmake
 build_kelbo12 "$build/glibc"
 c_flags=(-std=c17 -O2 -Wall -Wextra -Wpedantic -Werror)
 gcc "${c_flags[@]}" -static -nostdlib -fno-stack-protector -o "$build/bare" bench/bare.c

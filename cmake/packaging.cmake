@@ -31,6 +31,10 @@ else()
       "Maintainer of the Debian package, as \"Name <address>\"")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELBO12_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  # The musl toolchain may build for another architecture than dpkg's own.
+  if(KELBO12_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KELBO12_ARCH})
+  endif()
   # llvm-strip (as a clang build picks) cannot strip a static glibc executable
   # (it stops at the link field of .rela.plt) and the install goes on without a
   # word, so the package would ship an unstripped program: GNU strip can.

@@ -26,6 +26,20 @@ if [[ ${1:-} == --test ]]; then
     # (for another user) and locales-all (for a locale other than C)
     reprotest disorderfs faketime sudo locales-all
   )
+  # The Linux release for every Debian release architecture: Debian's cross
+  # compiler for each one the host is not, with musl's headers, start files and
+  # library for it (Multi-Arch: same, so each beside the others); qemu-user,
+  # above, runs them.
+  host_arch=$(dpkg --print-architecture)
+  declare -A gnu_types=(
+    [amd64]=x86_64-linux-gnu [arm64]=aarch64-linux-gnu [armel]=arm-linux-gnueabi
+    [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [mips64el]=mips64el-linux-gnuabi64
+    [mipsel]=mipsel-linux-gnu [ppc64el]=powerpc64le-linux-gnu [s390x]=s390x-linux-gnu)
+  for arch in "${!gnu_types[@]}"; do
+    if [[ $arch != "$host_arch" ]]; then
+      packages+=("g++-${gnu_types[$arch]//_/-}" "musl-dev:$arch")
+    fi
+  done
 fi
 packages+=("$@")
 

@@ -42,7 +42,22 @@ echo "== musl"
 cmake --preset musl -B build/musl-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
 cmake --build build/musl-tests
 
+# The Linux release for every other Debian release architecture, cross-built on
+# musl with its fault-injecting build and error writer. The gcc stage runs the
+# process tables against each through QEMU's user-mode emulator, the host's own
+# (build/musl-tests) included: linux-<arch>.*. A missing cross compiler fails here.
+host_arch=$(dpkg --print-architecture)
+linux_builds="$PWD/build/musl-tests"
+for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
+  [ "$arch" != "$host_arch" ] || continue
+  echo "== linux-$arch"
+  cmake --preset musl -B "build/linux-$arch" -DKELBO12_ARCH="$arch" -DKELBO12_FAULT_BUILD=ON >/dev/null
+  cmake --build "build/linux-$arch"
+  linux_builds+=";$PWD/build/linux-$arch"
+done
+
 configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DKELBO12_LINUX_BUILDS="$linux_builds" \
   -DKELBO12_MUSL_EXE="$PWD/build/musl-tests/kelbo12" \
   -DKELBO12_MUSL_FAULT_EXE="$PWD/build/musl-tests/tests/fault/kelbo12_fault" \
   -DKELBO12_MUSL_ERROR_WRITER_EXE="$PWD/build/musl-tests/tests/error_writer/kelbo12_error_writer" \
@@ -58,6 +73,15 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
 configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
 
 configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+
+# The unit tests built for a big-endian processor and a 32-bit one, on glibc
+# with GoogleTest from Debian's sources, run under QEMU (linux-<arch>.*). Each
+# costs about two and a half minutes here, nearly all of it compiling GoogleTest,
+# so the other architectures get the process tables only.
+configure_build_test glibc-s390x -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
+  -DKELBO12_ARCH=s390x -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-s390x
+configure_build_test glibc-armhf -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
+  -DKELBO12_ARCH=armhf -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-arm
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # leak detection on; the suppressions excuse the cells the program keeps by design.

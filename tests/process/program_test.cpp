@@ -213,7 +213,8 @@ TEST(standard_error, gets_all_that_the_writer_writes_there_and_standard_output_n
         GTEST_SKIP() << "no error writer was named for the program under test";
     }
     // Standard input is open for reading only: a write there would be refused and reported.
-    const process::outcome run = process::run({"", program}, {});
+    // A program built for another processor runs through the same launcher as the program under test.
+    const process::outcome run = process::run({expected::program().launcher, program}, {});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, error_writer_text());
     EXPECT_EQ(run.exit_status, 0);
