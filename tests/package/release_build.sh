@@ -1,7 +1,8 @@
 #!/bin/sh
 # release_build.sh: builds the release in the current folder, a checkout of
 # the sources, as a user makes it: the .deb with the static musl kelbo12, both
-# Windows executables, and the glibc build, which packs the Windows zip.
+# Windows executables, the glibc build, which packs the Windows zip, and the
+# .deb of every other Debian release architecture.
 set -eu
 unset SOURCE_DATE_EPOCH
 cmake --workflow --preset debian
@@ -12,3 +13,11 @@ cmake -S . -B build/glibc -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OF
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe"
 cmake --build build/glibc
 cpack --config build/glibc/CPackConfig.cmake -G ZIP -B build/glibc
+# The package of every other Debian release architecture, cross-built as the README says.
+host_arch=$(dpkg --print-architecture)
+for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
+  [ "$arch" != "$host_arch" ] || continue
+  cmake --preset debian -B "build/debian-$arch" -DKELBO12_ARCH="$arch"
+  cmake --build "build/debian-$arch"
+  (cd "build/debian-$arch" && cpack)
+done
