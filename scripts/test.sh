@@ -8,11 +8,22 @@ scripts/install-deps.sh --test
 passed=0
 skipped=0
 
+# stage NAME: says that a stage begins, and keeps how long the one before took.
+stage_times=()
+stage_name=""
+stage_start=$SECONDS
+stage() {
+  [ -z "$stage_name" ] || stage_times+=("$stage_name $((SECONDS - stage_start)) s")
+  stage_name=$1
+  stage_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
 # configure_build_test NAME [CMAKE OPTIONS...]
 configure_build_test() {
   local name=$1
   shift
-  echo "== $name"
+  stage "$name"
   # Of the configure step's report, only how 32-bit Windows programs run (or why they cannot).
   cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" | { grep '32-bit' || true; }
   cmake --build "build/$name"
@@ -38,7 +49,7 @@ done
 
 # The Linux release: static on musl, with the fault-injecting build beside it.
 # The gcc stage runs the process tests and the .deb check against both (musl.*).
-echo "== musl"
+stage musl
 cmake --preset musl -B build/musl-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
 cmake --build build/musl-tests
 
@@ -50,7 +61,7 @@ host_arch=$(dpkg --print-architecture)
 linux_builds="$PWD/build/musl-tests"
 for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
   [ "$arch" != "$host_arch" ] || continue
-  echo "== linux-$arch"
+  stage "linux-$arch"
   cmake --preset musl -B "build/linux-$arch" -DKELBO12_ARCH="$arch" -DKELBO12_FAULT_BUILD=ON >/dev/null
   cmake --build "build/linux-$arch"
   linux_builds+=";$PWD/build/linux-$arch"
@@ -91,7 +102,7 @@ ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
   configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
 
 # The README's one command for Debian users.
-echo "== debian workflow"
+stage "debian workflow"
 cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
 tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtures/transcript.txt
@@ -99,7 +110,7 @@ tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtur
 # The release of the committed sources twice under reprotest, a control build
 # and one that varies all it can here, which must give the same bytes with no
 # folder's path in them.
-echo "== reproducible"
+stage reproducible
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
   tests/package/reproducible_test.sh . build/reproducible
@@ -109,4 +120,6 @@ else
   skipped=$((skipped + 1))
 fi
 
+stage ""
+echo "time by stage: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g')"
 echo "total: $passed passed, 0 failed, $skipped skipped"
