@@ -19,6 +19,23 @@ stage() {
   [ -z "$1" ] || echo "== $1"
 }
 
+# second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
+# early without a word (here about once in two thousand runs under Wine, more
+# often under load; the same test then passes), so tests run under Wine that
+# fail get one more run, and the summary names them. Any other failure, or a
+# second one, fails the run.
+second_try_under_wine() {
+  local failed
+  failed=$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$2")
+  if [ -z "$failed" ] || grep -qvE '^wine(32|64)\.' <<<"$failed"; then
+    return 1
+  fi
+  echo "second try under Wine for:" $failed
+  ctest --test-dir "build/$1" --output-on-failure --rerun-failed
+  flaky_under_wine+=($failed)
+}
+flaky_under_wine=()
+
 # configure_build_test NAME [CMAKE OPTIONS...]
 configure_build_test() {
   local name=$1
@@ -28,9 +45,11 @@ configure_build_test() {
   cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" | { grep '32-bit' || true; }
   cmake --build "build/$name"
   local log="build/$name/ctest.log"
-  ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"
+  if ! ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"; then
+    second_try_under_wine "$name" "$log"
+  fi
   local total stage_skipped
-  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
+  total=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\)$/\1/p' "$log")
   stage_skipped=$(grep -c '(Skipped)$' "$log" || true)
   passed=$((passed + total - stage_skipped))
   skipped=$((skipped + stage_skipped))
@@ -122,4 +141,5 @@ fi
 
 stage ""
 echo "time by stage: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g')"
+[ ${#flaky_under_wine[@]} -eq 0 ] || echo "passed under Wine on the second try: ${flaky_under_wine[*]}"
 echo "total: $passed passed, 0 failed, $skipped skipped"
