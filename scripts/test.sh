@@ -20,8 +20,8 @@ stage() {
 }
 
 # second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
-# early without a word (here about once in two thousand runs under Wine, more
-# often under load; the same test then passes), so tests run under Wine that
+# early without a word (three times in some four thousand runs under Wine here,
+# most under load; the same test then passed), so tests run under Wine that
 # fail get one more run, and the summary names them. Any other failure, or a
 # second one, fails the run.
 second_try_under_wine() {
