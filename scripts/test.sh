@@ -104,14 +104,16 @@ configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g
 
 configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 
-# The unit tests built for a big-endian processor and a 32-bit one, on glibc
-# with GoogleTest from Debian's sources, run under QEMU (linux-<arch>.*). Each
-# costs about two and a half minutes here, nearly all of it compiling GoogleTest,
-# so the other architectures get the process tables only.
-configure_build_test glibc-s390x -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
-  -DKELBO12_ARCH=s390x -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-s390x
-configure_build_test glibc-armhf -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
-  -DKELBO12_ARCH=armhf -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-arm
+# The unit tests built for every other Debian release architecture, on glibc
+# with GoogleTest from Debian's sources, run under QEMU's emulator for its
+# processor (linux-<arch>.*): about 50 s each here, most of it compiling GoogleTest.
+declare -A qemu_processor=([amd64]=x86_64 [arm64]=aarch64 [armel]=arm [armhf]=arm [i386]=i386
+  [mips64el]=mips64el [mipsel]=mipsel [ppc64el]=ppc64le [s390x]=s390x)
+for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
+  [ "$arch" != "$host_arch" ] || continue
+  configure_build_test "glibc-$arch" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
+    -DKELBO12_ARCH="$arch" -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-${qemu_processor[$arch]}"
+done
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # leak detection on; the suppressions excuse the cells the program keeps by design.
