@@ -9,7 +9,7 @@
 #
 # musl ships no C++ library. The program uses only header-only parts of
 # libstdc++, so g++ compiles against libstdc++'s headers over musl's C headers,
-# and the C driver links with musl's own specs (as musl-gcc does): no
+# and the C driver links with the driver settings that musl-gcc uses: no
 # libstdc++ or libsupc++ object is offered to the linker, so code that needed
 # one would fail to link rather than pull in glibc-built objects.
 set(CMAKE_SYSTEM_NAME Linux)
@@ -54,17 +54,17 @@ endif()
 # Named as found, so CMake finds the strip and ar of the same target beside it.
 set(CMAKE_CXX_COMPILER ${kelbo12_tool_prefix}g++)
 
-# musl's C headers and its specs for the C driver, from musl-dev for the architecture.
+# musl's C headers and musl-gcc's driver settings file, from musl-dev for the architecture.
 execute_process(COMMAND ${KELBO12_DPKG} -L musl-dev:${KELBO12_ARCH} OUTPUT_VARIABLE kelbo12_musl_files
                 ERROR_QUIET RESULT_VARIABLE kelbo12_status)
 string(REGEX MATCH "[^\n]*/stdio\\.h\n" kelbo12_musl_stdio "${kelbo12_musl_files}")
-string(REGEX MATCH "[^\n]*/musl-gcc\\.specs\n" kelbo12_musl_specs "${kelbo12_musl_files}")
-if(NOT kelbo12_status EQUAL 0 OR kelbo12_musl_stdio STREQUAL "" OR kelbo12_musl_specs STREQUAL "")
-  message(FATAL_ERROR "musl's headers and specs for ${KELBO12_ARCH} are missing: install musl-dev:${KELBO12_ARCH} "
+string(REGEX MATCH "[^\n]*/musl-gcc\\.specs\n" kelbo12_musl_driver_settings "${kelbo12_musl_files}")
+if(NOT kelbo12_status EQUAL 0 OR kelbo12_musl_stdio STREQUAL "" OR kelbo12_musl_driver_settings STREQUAL "")
+  message(FATAL_ERROR "musl's headers and driver settings for ${KELBO12_ARCH} are missing: install musl-dev:${KELBO12_ARCH} "
                       "(after dpkg --add-architecture ${KELBO12_ARCH} for a foreign one)")
 endif()
 get_filename_component(kelbo12_musl_include ${kelbo12_musl_stdio} DIRECTORY)
-string(STRIP "${kelbo12_musl_specs}" kelbo12_musl_specs)
+string(STRIP "${kelbo12_musl_driver_settings}" kelbo12_musl_driver_settings)
 
 execute_process(COMMAND ${kelbo12_cxx} -dumpmachine OUTPUT_VARIABLE kelbo12_gcc_machine
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -104,6 +104,6 @@ set(kelbo12_musl_cxx_flags
   "'-D__GLIBC_PREREQ(major,minor)=0'")
 list(JOIN kelbo12_musl_cxx_flags " " CMAKE_CXX_FLAGS_INIT)
 
-# Linked by the C driver with musl's specs: musl's start files and libc, libgcc, no -lstdc++.
+# Linked by the C driver with musl-gcc's driver settings: musl's start files and libc, libgcc, no -lstdc++.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "${kelbo12_cc} -specs ${kelbo12_musl_specs} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+    "${kelbo12_cc} -specs ${kelbo12_musl_driver_settings} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
