@@ -72,13 +72,16 @@ stage musl
 cmake --preset musl -B build/musl-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
 cmake --build build/musl-tests
 
-# The Linux release for every other Debian release architecture, cross-built on
-# musl with its fault-injecting build and error writer. The gcc stage runs the
+# The Linux release for every other architecture of this Debian release
+# (scripts/architectures.sh), cross-built on musl with its fault-injecting
+# build and error writer. The gcc stage runs the
 # process tables against each through QEMU's user-mode emulator, the host's own
 # (build/musl-tests) included: linux-<arch>.*. A missing cross compiler fails here.
 host_arch=$(dpkg --print-architecture)
+architectures=$(scripts/architectures.sh)
+echo "Debian $(scripts/architectures.sh release)'s architectures:" $architectures
 linux_builds="$PWD/build/musl-tests"
-for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
+for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
   stage "linux-$arch"
   cmake --preset musl -B "build/linux-$arch" -DKELBO12_ARCH="$arch" -DKELBO12_FAULT_BUILD=ON >/dev/null
@@ -104,15 +107,13 @@ configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g
 
 configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 
-# The unit tests built for every other Debian release architecture, on glibc
+# The unit tests built for every other architecture of the release, on glibc
 # with GoogleTest from Debian's sources, run under QEMU's emulator for its
 # processor (linux-<arch>.*): about 50 s each here, most of it compiling GoogleTest.
-declare -A qemu_processor=([amd64]=x86_64 [arm64]=aarch64 [armel]=arm [armhf]=arm [i386]=i386
-  [mips64el]=mips64el [mipsel]=mipsel [ppc64el]=ppc64le [s390x]=s390x)
-for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
+for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
   configure_build_test "glibc-$arch" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
-    -DKELBO12_ARCH="$arch" -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-${qemu_processor[$arch]}"
+    -DKELBO12_ARCH="$arch" -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-$(scripts/architectures.sh qemu "$arch")"
 done
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with

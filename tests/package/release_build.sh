@@ -2,7 +2,7 @@
 # release_build.sh: builds the release in the current folder, a checkout of
 # the sources, as a user makes it: the .deb with the static musl kelbo12, both
 # Windows executables, the glibc build, which packs the Windows zip, and the
-# .deb of every other Debian release architecture.
+# .deb of every other architecture of this Debian release.
 set -eu
 unset SOURCE_DATE_EPOCH
 cmake --workflow --preset debian
@@ -13,9 +13,9 @@ cmake -S . -B build/glibc -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OF
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe"
 cmake --build build/glibc
 cpack --config build/glibc/CPackConfig.cmake -G ZIP -B build/glibc
-# The package of every other Debian release architecture, cross-built as the README says.
+# The package of every other architecture of this Debian release, cross-built as the README says.
 host_arch=$(dpkg --print-architecture)
-for arch in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
+for arch in $(scripts/architectures.sh); do
   [ "$arch" != "$host_arch" ] || continue
   cmake --preset debian -B "build/debian-$arch" -DKELBO12_ARCH="$arch"
   cmake --build "build/debian-$arch"
