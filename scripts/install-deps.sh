@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing kelbo12 need, skipping those already present.
+# Every name here is one that Debian 12 and Debian 13 both have. What apt and
+# dpkg print goes to standard error, so that a command that installs first and
+# then runs the program writes the program's output alone to standard output.
 set -euo pipefail
+exec >&2
+here=$(dirname "$0")
 
 # musl-tools: the Linux release is a static build on musl.
 packages=(cmake ninja-build g++ musl-tools libgtest-dev libgmock-dev strace)
@@ -9,7 +14,7 @@ if [[ ${1:-} == --test ]]; then
   shift
   packages+=(
     # clang builds and the sanitizer run; llvm brings llvm-symbolizer, through which the leak suppressions match
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-dev llvm
     # the Windows builds, GoogleTest's sources to build their tests, and Wine to run both
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine64 wine32:i386
     # qemu-i386 runs 32-bit Wine where the kernel refuses 32-bit programs
@@ -26,18 +31,15 @@ if [[ ${1:-} == --test ]]; then
     # (for another user) and locales-all (for a locale other than C)
     reprotest disorderfs faketime sudo locales-all
   )
-  # The Linux release for every Debian release architecture: Debian's cross
-  # compiler for each one the host is not, with musl's headers, start files and
-  # library for it (Multi-Arch: same, so each beside the others); qemu-user,
-  # above, runs them.
+  # The Linux release for every architecture of this Debian release
+  # (scripts/architectures.sh): Debian's cross compiler for each one the host
+  # is not, with musl's headers, start files and library for it (Multi-Arch:
+  # same, so each beside the others); qemu-user, above, runs them.
   host_arch=$(dpkg --print-architecture)
-  declare -A gnu_types=(
-    [amd64]=x86_64-linux-gnu [arm64]=aarch64-linux-gnu [armel]=arm-linux-gnueabi
-    [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [mips64el]=mips64el-linux-gnuabi64
-    [mipsel]=mipsel-linux-gnu [ppc64el]=powerpc64le-linux-gnu [s390x]=s390x-linux-gnu)
-  for arch in "${!gnu_types[@]}"; do
+  for arch in $("$here/architectures.sh"); do
     if [[ $arch != "$host_arch" ]]; then
-      packages+=("g++-${gnu_types[$arch]//_/-}" "musl-dev:$arch")
+      gnu_type=$("$here/architectures.sh" gnu_type "$arch")
+      packages+=("g++-${gnu_type//_/-}" "musl-dev:$arch")
     fi
   done
 fi
@@ -50,18 +52,46 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if ((${#missing[@]})); then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  # A package for another architecture (name:arch) needs that architecture added first.
-  for package in "${missing[@]}"; do
-    if [[ $package == *:* ]]; then
-      arch=${package##*:}
-      if [[ $arch != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        $sudo dpkg --add-architecture "$arch"
-      fi
-    fi
+((${#missing[@]})) || exit 0
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+# A package for another architecture (name:arch) needs that architecture added
+# first. Those added here are taken away again if the install fails, so that a
+# failed run leaves dpkg as it found it.
+added=()
+take_back_architectures() {
+  local arch
+  for arch in "${added[@]}"; do
+    $sudo dpkg --remove-architecture "$arch" || true
   done
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  ((${#added[@]} == 0)) || $sudo apt-get update -qq || true
+}
+trap 'status=$?; ((status == 0)) || take_back_architectures; exit $status' EXIT
+for package in "${missing[@]}"; do
+  if [[ $package == *:* ]]; then
+    arch=${package##*:}
+    if [[ $arch != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch" &&
+      [[ " ${added[*]} " != *" $arch "* ]]; then
+      $sudo dpkg --add-architecture "$arch"
+      added+=("$arch")
+    fi
+  fi
+done
+$sudo apt-get update -qq
+
+# Every package is looked up before any is installed, and all that apt has no
+# candidate for are named at once.
+unknown=()
+for package in "${missing[@]}"; do
+  candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  if [[ -z $candidate || $candidate == "(none)" ]]; then
+    unknown+=("$package")
+  fi
+done
+if ((${#unknown[@]})); then
+  echo "install-deps.sh: this machine's apt sources have no ${unknown[*]}" \
+    "($(. /etc/os-release && echo "${PRETTY_NAME:-an unknown release}"))"
+  exit 1
 fi
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
