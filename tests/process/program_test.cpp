@@ -105,7 +105,7 @@ std::vector<traced_write> traced_writes(const std::string& trace)
 // Why a run under strace cannot be made here, or empty when it can.
 std::string why_not_traced(const std::string& inject)
 {
-    struct stat info {};
+    struct stat info = {};
     if (stat("/usr/bin/strace", &info) != 0 || !expected::program().launcher.empty()) {
         return "needs strace and a native program";
     }
