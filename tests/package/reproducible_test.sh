@@ -42,13 +42,16 @@ git -C "$source" checkout -q --detach "$commit"
 applied=()
 vary=(--variations=+all)
 # applies NAME HOW / leave_out NAME REASON: what the varied build changes, and what it cannot.
+# Both are kept in WORK_DIR/variations too, a line each: "applied NAME" or "left out NAME".
 applies() {
   applied+=("$1")
   echo "applied: $1: $2"
+  echo "applied $1" >>"$work/variations"
 }
 leave_out() {
   vary+=("--vary=-$1")
   echo "left out: $1: $2"
+  echo "left out $1" >>"$work/variations"
 }
 
 # The build user, and sudo for reprotest to run the varied build as that user.
@@ -80,11 +83,13 @@ else
     "$(command -v sudo)" >"$work/bin/sudo"
   chmod 0755 "$work/bin/sudo"
   export PATH="$work/bin:$PATH"
-  if probe=$(sudo -h localhost -u "$builder" -g "$builder" id -un 2>&1) && [ "$probe" = "$builder" ]; then
+  # Only what the command prints counts: sudo may warn on standard error (an
+  # unknown host name, say) and still run it.
+  if probe=$(sudo -h localhost -u "$builder" -g "$builder" id -un 2>"$work/sudo-warning") && [ "$probe" = "$builder" ]; then
     applies user_group "the varied build runs as $builder:$builder, the control build as $(id -un):$(id -gn)"
     vary+=("--vary=user_group.available+=$builder:$builder")
   else
-    leave_out user_group "sudo cannot run a command as $builder: $probe"
+    leave_out user_group "sudo cannot run a command as $builder: $(echo $probe $(cat "$work/sudo-warning"))"
   fi
 fi
 as_builder=()
@@ -92,18 +97,36 @@ if [[ " ${applied[*]} " == *" user_group "* ]]; then
   as_builder=(sudo -h localhost -u "$builder" -g "$builder")
 fi
 
-# Mounting through FUSE, as the build's user: some machines refuse it.
-probe_folder=$work/fuse-probe
+# Mounting through FUSE, as the build's user: some machines refuse it. The
+# probe's folders lie where that user can reach them, wherever the checkout is.
+probe_folder=$(mktemp -d "${TMPDIR:-/tmp}/kelbo12-fuse-probe.XXXXXX")
+chmod 0755 "$probe_folder"
 mkdir -p "$probe_folder/under" "$probe_folder/over"
 touch "$probe_folder/under/a" "$probe_folder/under/b"
 [ ${#as_builder[@]} -eq 0 ] || chown -R "$builder:$builder" "$probe_folder"
+mounted_over() {
+  findmnt -rn -M "$probe_folder/over" >/dev/null 2>&1
+}
+# unmount_probe: as the build user, as reprotest ends its mount; it says why
+# when that fails, and then takes the mount away as root if it can.
+unmount_probe() {
+  local refusal
+  mounted_over || return 0
+  if refusal=$("${as_builder[@]}" fusermount -u "$probe_folder/over" 2>&1) && ! mounted_over; then
+    return 0
+  fi
+  echo "fusermount -u cannot take the mount away: $(echo $refusal)"
+  umount "$probe_folder/over" 2>/dev/null || umount -l "$probe_folder/over" 2>/dev/null || true
+  return 1
+}
 mount_probe() {
   "${as_builder[@]}" disorderfs -q --shuffle-dirents=yes "$probe_folder/under" "$probe_folder/over" 2>&1 || return 1
   if ! "${as_builder[@]}" test -e "$probe_folder/over/a"; then
-    "${as_builder[@]}" fusermount -u "$probe_folder/over" >/dev/null 2>&1 || true
+    unmount_probe >/dev/null || true
     echo "the mount shows no files"
     return 1
   fi
+  unmount_probe
 }
 # Where udev runs, Debian makes /dev/fuse 0666 for every user's FUSE mounts;
 # without it the device can stay root's alone: opened to all while the test runs.
@@ -123,19 +146,35 @@ else
     fi
   fi
   if [ "$mounted" = yes ]; then
-    "${as_builder[@]}" fusermount -u "$probe_folder/over"
     applies fileordering "the varied build's sources are a disorderfs mount that shuffles the entries of every folder"
   else
-    leave_out fileordering "this machine refuses the FUSE mount of disorderfs: $probe"
+    leave_out fileordering "this machine refuses the FUSE mount of disorderfs as reprotest makes and ends it: $probe"
   fi
 fi
-rm -rf "$probe_folder"
+mounted_over || rm -rf "$probe_folder"
 
-if probe=$(unshare --uts sh -c 'hostname kelbo12-probe && hostname' 2>&1) && [ "$probe" = kelbo12-probe ]; then
+# The UTS namespace exactly as reprotest makes it. Where the build runs as
+# another user, through sudo: a namespace kept in a file, which nsenter enters
+# to name the host. Otherwise in a user namespace of its own (unshare -r),
+# which the kernel refuses inside a chroot.
+uts_probe() {
+  if [ ${#as_builder[@]} -gt 0 ]; then
+    local ns=$work/ns-uts-probe named status=0
+    touch "$ns"
+    sudo -h localhost unshare --uts="$ns" true 2>&1 || return 1
+    named=$(sudo -h localhost nsenter --uts="$ns" sh -c 'hostname kelbo12-probe && hostname' 2>&1) || status=$?
+    sudo -h localhost umount "$ns" 2>&1 || status=1
+    rm -f "$ns"
+    echo "$named"
+    return $status
+  fi
+  unshare -r --uts sh -c 'hostname kelbo12-probe && hostname' 2>&1
+}
+if probe=$(uts_probe) && [ "$probe" = kelbo12-probe ]; then
   applies domain_host "the varied build runs in a UTS namespace named reprotest-capture-hostname"
   [ ${#as_builder[@]} -eq 0 ] || vary+=(--vary=domain_host.use_sudo=1)
 else
-  leave_out domain_host "no UTS namespace of its own here: $probe"
+  leave_out domain_host "no UTS namespace of its own here, as reprotest makes it: $(echo $probe)"
 fi
 
 if probe=$(setarch "$(uname -m)" --uname-2.6 uname -r 2>&1) && [[ $probe == 2.6.* ]]; then
