@@ -30,6 +30,8 @@ if [[ ${1:-} == --test ]]; then
     # reprotest varies the release build, through disorderfs, faketime, sudo
     # (for another user) and locales-all (for a locale other than C)
     reprotest disorderfs faketime sudo locales-all
+    # mmdebstrap makes the fresh Debian 13 root that both commands are run in
+    mmdebstrap
   )
   # The Linux release for every architecture of this Debian release
   # (scripts/architectures.sh): Debian's cross compiler for each one the host

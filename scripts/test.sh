@@ -142,6 +142,23 @@ else
   skipped=$((skipped + 1))
 fi
 
+# Both commands of the README once more, on Debian 13 as a new user of it
+# would run them: in a fresh Debian 13 root, with the committed sources.
+stage debian-13
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: not run as root, so no Debian 13 root can be made"
+  skipped=$((skipped + 1))
+elif [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 13 ]; then
+  echo "skipped: this machine runs Debian 13 itself"
+  skipped=$((skipped + 1))
+elif [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(pwd -P)" ]; then
+  echo "skipped: not a git checkout, so there is no commit to clone"
+  skipped=$((skipped + 1))
+else
+  tests/debian/fresh_root_test.sh trixie build/debian-13 build/reproducible/variations
+  passed=$((passed + 1))
+fi
+
 stage ""
 echo "time by stage: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g')"
 [ ${#flaky_under_wine[@]} -eq 0 ] || echo "passed under Wine on the second try: ${flaky_under_wine[*]}"

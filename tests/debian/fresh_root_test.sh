@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# fresh_root_test.sh CODENAME WORK_DIR [REFERENCE_VARIATIONS]
+# Runs the README's two commands as a new user of Debian CODENAME would: in a
+# fresh root of that release, made with mmdebstrap from the Debian archive
+# that this machine's apt already uses, with what a machine has bound in
+# (/proc, /sys, /dev, /dev/pts, /dev/shm) and what an installed system has
+# (its host name in /etc/hosts, /etc/mtab), and the committed HEAD cloned
+# into /root. scripts/run.sh's standard output must be the transcript byte for
+# byte on its first run; scripts/test.sh must pass, with the tests of every
+# architecture that only CODENAME builds passing and none skipped, and its
+# reproducible stage must apply every variation that REFERENCE_VARIATIONS
+# (this machine's build/reproducible/variations) says was applied here.
+# Whatever happens, it ends every process left in the root, unmounts all that
+# is mounted below it, puts /dev/fuse's mode back and removes the root.
+# Run as root.
+set -euo pipefail
+codename=$1
+work=$2
+reference=${3:-}
+source=$(git rev-parse --show-toplevel)
+commit=$(git -C "$source" rev-parse HEAD)
+
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "fresh_root_test.sh makes a root with mmdebstrap, binds in /dev and /proc and chroots: run it as root"
+command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/install-deps.sh --test installs it)"
+
+# The Debian archive, and its security archive, from which apt installs here.
+host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+targets=$(apt-get indextargets --format '$(ORIGIN) $(RELEASE) $(REPO_URI)' 'Identifier: Packages')
+archive=$(awk -v r="$host_codename" '$1 == "Debian" && $2 == r { print $3; exit }' <<<"$targets")
+security=$(awk -v r="$host_codename-security" '$1 == "Debian" && $2 == r { print $3; exit }' <<<"$targets")
+[ -n "$archive" ] || fail "apt uses no Debian archive for $host_codename here (apt-get indextargets), so there is none to make the root from"
+sources=("deb $archive $codename main" "deb $archive $codename-updates main")
+[ -z "$security" ] || sources+=("deb $security $codename-security main")
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+root=$work/root
+fuse_mode=$(stat -c %a /dev/fuse 2>/dev/null || true)
+
+mounts_below_root() {
+  findmnt -rn -o TARGET | awk -v root="$root" '$0 == root || index($0, root "/") == 1' | sort -r
+}
+# Ends what runs in the root (a Wine server, say), unmounts what is mounted
+# below it, innermost first, and removes it only when nothing is mounted there.
+clean_up() {
+  local pid target
+  for pid in /proc/[0-9]*; do
+    if [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ]; then
+      kill -KILL "${pid#/proc/}" 2>/dev/null || true
+    fi
+  done
+  while read -r target; do
+    [ -n "$target" ] || continue
+    umount "$target" 2>/dev/null || umount -l "$target" || true
+  done < <(mounts_below_root)
+  [ -z "$fuse_mode" ] || chmod "$fuse_mode" /dev/fuse
+  if [ -n "$(mounts_below_root)" ]; then
+    echo "still mounted below $root, so it is left in place: $(mounts_below_root | tr '\n' ' ')" >&2
+    return 1
+  fi
+  rm -rf "$root"
+}
+trap 'status=$?; clean_up || status=1; exit $status' EXIT
+[ -z "$(mounts_below_root)" ] || clean_up || fail "an earlier root cannot be taken away"
+rm -rf "$root"
+
+echo "making a fresh Debian $codename root from $archive${security:+ and $security}"
+mmdebstrap --variant=apt --components=main --include=ca-certificates,git,sudo \
+  "$codename" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 ||
+  { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap could not make the root (its log: $work/mmdebstrap.log)"; }
+echo "$(. "$root/etc/os-release" && echo "$PRETTY_NAME"), made in $SECONDS s"
+
+# What an installed system has, and a machine's devices and file systems.
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\tlocalhost ip6-localhost ip6-loopback\n' "$(hostname)" >"$root/etc/hosts"
+ln -sf ../proc/self/mounts "$root/etc/mtab"
+mount -t proc proc "$root/proc"
+for folder in /sys /dev /dev/pts /dev/shm; do
+  mkdir -p "$root$folder"
+  mount --bind "$folder" "$root$folder"
+done
+
+git clone -q --no-checkout "$source" "$root/root/kelbo12"
+git -C "$root/root/kelbo12" checkout -q --detach "$commit"
+
+# in_root COMMAND: as root in the root, with a fresh login's environment and no standard input.
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb CI="${CI:-}" \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash -c "cd /root/kelbo12 && $1" </dev/null
+}
+
+echo "== scripts/run.sh in the root, with nothing installed"
+status=0
+in_root scripts/run.sh >"$work/run.out" 2>"$work/run.err" || status=$?
+transcript=$source/tests/fixtures/transcript.txt
+if [ "$status" -ne 0 ]; then
+  tail -n 30 "$work/run.err" >&2
+  fail "scripts/run.sh ended with status $status"
+fi
+if ! cmp -s "$work/run.out" "$transcript"; then
+  echo "its standard output, $(wc -c <"$work/run.out") bytes, begins:" >&2
+  head -n 5 "$work/run.out" >&2
+  fail "scripts/run.sh's standard output is not the transcript byte for byte"
+fi
+echo "its standard output is the transcript byte for byte ($(wc -c <"$work/run.out") bytes);" \
+  "standard error had $(wc -l <"$work/run.err") lines of the installs"
+
+echo "== scripts/test.sh in the root"
+# Of its log, the stages, the variations, the summary and what apt refuses.
+set +e
+in_root scripts/test.sh 2>&1 | tee "$work/test.log" |
+  grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |total: |install-deps.sh: |E: )'
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" -ne 0 ]; then
+  tail -n 60 "$work/test.log" >&2
+  fail "scripts/test.sh ended with status $status in the Debian $codename root (its log: $work/test.log)"
+fi
+grep -qE '^total: [0-9]+ passed, 0 failed, [0-9]+ skipped$' "$work/test.log" || fail "scripts/test.sh printed no total"
+
+# The architectures that only this release builds: their tests ran, passed and none was skipped.
+host_architectures=$("$source/scripts/architectures.sh")
+for arch in $(KELBO12_OS_RELEASE=$root/etc/os-release "$source/scripts/architectures.sh"); do
+  grep -qx "$arch" <<<"$host_architectures" && continue
+  passed=0
+  skipped=0
+  for log in "$root"/root/kelbo12/build/*/ctest.log; do
+    passed=$((passed + $(grep -cE "Test +#[0-9]+: linux-$arch\..* Passed" "$log" || true)))
+    skipped=$((skipped + $(grep -cE "linux-$arch\..*Skipped" "$log" || true)))
+  done
+  echo "linux-$arch: $passed tests passed, $skipped skipped"
+  [ "$passed" -gt 0 ] && [ "$skipped" -eq 0 ] || fail "the tests of $arch, which only Debian $codename builds, did not all run"
+done
+
+# Every variation that the reproducible stage applies here, it applies there.
+variations=$root/root/kelbo12/build/reproducible/variations
+[ -f "$variations" ] || fail "the reproducible stage in the root kept no list of its variations"
+if [ -n "$reference" ] && [ -f "$reference" ]; then
+  missing=$(grep '^applied ' "$reference" | sed 's/^applied //' | while read -r name; do
+    grep -qx "applied $name" "$variations" || echo "$name"
+  done)
+  [ -z "$missing" ] || fail "the reproducible stage in the root left out what it applies here: $(echo $missing)"
+  echo "its reproducible stage applied every variation applied here: $(grep -c '^applied ' "$variations")"
+fi
