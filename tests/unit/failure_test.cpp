@@ -36,6 +36,7 @@ TEST_P(located_message, is_assembled_and_cut_at_200)
 INSTANTIATE_TEST_SUITE_P(
     cases, located_message,
     testing::Values(location_case{"whole", "kelbo12", 96, "access check failed", "kelbo12:96 access check failed"},
+                    location_case{"line_one", "kelbo12", 1, "access check failed", "kelbo12:1 access check failed"},
                     location_case{"line_zero", "kelbo12", 0, "access check failed", "kelbo12 access check failed"},
                     location_case{"line_negative", "kelbo12", -4, "why", "kelbo12 why"},
                     location_case{"reason_cut", f190, 12345, "access check failed", f190 + ":12345 acc"},
