@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "run/failure.h"
 #include "tests/support/raised.h"
@@ -36,6 +40,7 @@ TEST_P(located_message, is_assembled_and_cut_at_200)
 INSTANTIATE_TEST_SUITE_P(
     cases, located_message,
     testing::Values(location_case{"whole", "kelbo12", 96, "access check failed", "kelbo12:96 access check failed"},
+                    location_case{"line_one", "kelbo12", 1, "access check failed", "kelbo12:1 access check failed"},
                     location_case{"line_zero", "kelbo12", 0, "access check failed", "kelbo12 access check failed"},
                     location_case{"line_negative", "kelbo12", -4, "why", "kelbo12 why"},
                     location_case{"reason_cut", f190, 12345, "access check failed", f190 + ":12345 acc"},
@@ -73,15 +78,41 @@ TEST(raise_here, names_this_file_and_line)
     EXPECT_EQ(failure->message, "failure_test:" + std::to_string(expected_line) + " because");
 }
 
+struct base_name_case {
+    std::string_view path;
+    std::string_view base;
+};
+
+constexpr base_name_case base_name_cases[] = {
+    {"/work/demo/kelbo12.cpp", "kelbo12"},
+    {"C:\\src\\console\\writer.cpp", "writer"},
+    {"C:\\src/mixed\\kelbo12.cpp", "kelbo12"},
+    {"kelbo12", "kelbo12"},
+    {"dir.d/name", "name"},
+    {"/a/.hidden", ".hidden"},
+    // Short names and short extensions, where the length of what is cut off
+    // and the position of the dot are easily confused.
+    {"a.cpp", "a"},
+    {"x.h", "x"},
+    {"/src/run/heap.cpp", "heap"},
+    {"/w/abc.hpp", "abc"},
+    {"C:\\src\\io.cpp", "io"},
+    {"C:\\w\\x.h", "x"},
+};
+
 TEST(source_base_name, drops_folders_and_extension_on_either_separator)
 {
-    static_assert(run::source_base_name("/work/demo/kelbo12.cpp") == "kelbo12");
-    static_assert(run::source_base_name("C:\\src\\console\\writer.cpp") == "writer");
-    static_assert(run::source_base_name("C:\\src/mixed\\kelbo12.cpp") == "kelbo12");
-    static_assert(run::source_base_name("kelbo12") == "kelbo12");
-    static_assert(run::source_base_name("dir.d/name") == "name");
-    static_assert(run::source_base_name("/a/.hidden") == ".hidden");
-    SUCCEED();
+    // Worked out as constant expressions, and compared at run time so that a wrong row names its path.
+    constexpr auto bases = [] {
+        std::array<std::string_view, std::size(base_name_cases)> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = run::source_base_name(base_name_cases[i].path);
+        }
+        return out;
+    }();
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        EXPECT_EQ(bases[i], base_name_cases[i].base) << "path: " << base_name_cases[i].path;
+    }
 }
 
 }  // namespace

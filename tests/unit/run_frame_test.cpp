@@ -75,6 +75,18 @@ TEST(shut_down, a_refused_line_end_is_reported_as_program_error_with_the_device_
         testing::ExitedWithCode(1), names_a_writer_line("\nraised PROGRAM_ERROR : ", "\n"));
 }
 
+TEST(shut_down, gives_failures_back_to_the_last_chance_handler)
+{
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            console::put("begun");
+            run::shut_down();
+            exit_if(run::set_failure_handler(nullptr) == &run::last_chance_handler);
+        },
+        testing::ExitedWithCode(0), Eq(""));
+}
+
 struct report_case {
     const char* name;
     run::failure_kind kind;
@@ -90,6 +102,19 @@ TEST_P(last_chance_report, is_one_line_after_an_empty_one_and_status_1)
     EXPECT_EXIT(
         {
             ready_writer();
+            run::raise_exception(c.kind, c.message);
+        },
+        testing::ExitedWithCode(1), Eq(std::string(c.report)));
+}
+
+// Only a failure of shutdown's own line end becomes PROGRAM_ERROR; one raised after it keeps its kind.
+TEST_P(last_chance_report, is_the_same_for_a_failure_raised_after_shut_down)
+{
+    const report_case& c = GetParam();
+    EXPECT_EXIT(
+        {
+            ready_writer();
+            run::shut_down();
             run::raise_exception(c.kind, c.message);
         },
         testing::ExitedWithCode(1), Eq(std::string(c.report)));
