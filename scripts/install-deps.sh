@@ -25,6 +25,8 @@ if [[ ${1:-} == --test ]]; then
     lintian man-db
     # the layout check of the sources
     clang-format
+    # libvterm, whose screen the process tests read to see what a terminal shows
+    libvterm-dev
     # diffoscope says where two builds that should be the same differ
     diffoscope-minimal
     # reprotest varies the release build, through disorderfs, faketime, sudo

@@ -5,7 +5,7 @@
 
 #include "tests/process/expected.h"
 #include "tests/process/process_runner.h"
-#include "tests/process/terminal_screen.h"
+#include "tests/process/vterm_screen.h"
 #include "tests/support/source_lines.h"
 
 // The program run as a person runs it, from a terminal.
@@ -63,7 +63,7 @@ TEST_P(on_a_terminal, shows_what_the_program_writes_there)
     s.standard_error = process::error_output::terminal;
     const process::outcome run = process::run(expected::program(), s);
 
-    EXPECT_EQ(terminal_screen::shown(run.terminal, process::terminal_columns), c.shown());
+    EXPECT_EQ(vterm_screen::shown(run.terminal, process::terminal_rows, process::terminal_columns), c.shown());
     if (expected::console_host()) {
         EXPECT_NE(run.terminal.find("\x1b["), std::string::npos)
             << "no console host's control sequence reached the terminal:\n"
