@@ -108,7 +108,9 @@ if ! cmp -s "$work/run.out" "$transcript"; then
   fail "scripts/run.sh's standard output is not the transcript byte for byte"
 fi
 echo "its standard output is the transcript byte for byte ($(wc -c <"$work/run.out") bytes);" \
-  "standard error had $(wc -l <"$work/run.err") lines of the installs"
+  "standard error had $(wc -l <"$work/run.err") lines of the installs. The transcript:"
+sed 's/^/  /' "$work/run.out"
+echo
 
 echo "== scripts/test.sh in the root"
 # Of its log, the stages, the variations, the summary and what apt refuses.
