@@ -2,7 +2,7 @@
 # umask_test.sh CPACK CPACK_CONFIG GENERATOR PATTERN
 # Packs the package twice, under umask 022 and under umask 077: both must be
 # the same bytes, and in the one packed under 077 every folder is 0755, every
-# program (usr/bin/, .exe) 0755 and every other file 0644.
+# program (usr/bin/, .exe, the tarball's kelbo12) 0755 and every other file 0644.
 set -eu
 cpack=$1
 config=$2
@@ -17,11 +17,12 @@ export SOURCE_DATE_EPOCH
 (umask 022 && make_package "$cpack" "$config" "$generator" "$pattern" && mv "$package" "$work/022")
 (umask 077 && make_package "$cpack" "$config" "$generator" "$pattern" && mv "$package" "$work/077")
 
-# mode NAME: the mode, as ls shows it, that NAME should have in the package.
+# mode NAME: the mode, as ls shows it, that NAME should have in the package
+# (a folder's name ends in /).
 mode() {
   case $1 in
     */) echo drwxr-xr-x ;;
-    *usr/bin/* | *.exe) echo -rwxr-xr-x ;;
+    *usr/bin/* | *.exe | *-linux/kelbo12) echo -rwxr-xr-x ;;
     *) echo -rw-r--r-- ;;
   esac
 }
@@ -29,6 +30,9 @@ mode() {
 case $generator in
   DEB) dpkg-deb -c "$work/077" | awk '{print $1, $NF}' >"$work/modes" ;;
   ZIP) unzip -Z "$work/077" | awk '/^[-d]/ {print $1, $NF}' >"$work/modes" ;;
+  TGZ) tar -tvzf "$work/077" | awk '{print $1, $NF}' >"$work/modes" ;;
+  RPM) rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$work/077" |
+    awk '{print $1, $2 ($1 ~ /^d/ ? "/" : "")}' >"$work/modes" ;;
   *) fail "no way to list the modes of a $generator package" ;;
 esac
 [ -s "$work/modes" ] || fail "the $generator package lists no files"
