@@ -15,7 +15,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 release=${1:-build/release}
-mkdir -p "$release"
+# Not mkdir: reprotest's varied build finds a mkdir of reprotest's ahead on
+# the PATH, which runs through sudo as a user who may not use it.
+cmake -E make_directory "$release"
 rm -f "$release"/kelbo12_* "$release"/kelbo12-* "$release"/SHA256SUMS
 
 # take PATTERN...: copies the one file that each pattern matches into the release.
