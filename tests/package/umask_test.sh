@@ -14,7 +14,8 @@ pattern=$4
 # One time for both packings, also where the sources are no git checkout.
 SOURCE_DATE_EPOCH=1700000000
 export SOURCE_DATE_EPOCH
-(umask 022 && make_package "$cpack" "$config" "$generator" "$pattern" && mv "$package" "$work/022")
+(umask 022 && make_package "$cpack" "$config" "$generator" "$pattern" && mv "$package" "$work/022" &&
+  basename "$package" >"$work/name")
 (umask 077 && make_package "$cpack" "$config" "$generator" "$pattern" && mv "$package" "$work/077")
 
 # mode NAME: the mode, as ls shows it, that NAME should have in the package
@@ -46,4 +47,4 @@ if ! cmp -s "$work/022" "$work/077"; then
   command -v diffoscope >/dev/null && diffoscope "$work/022" "$work/077" | head -n 20
   fail "the $generator package packed under umask 077 differs from the one packed under umask 022"
 fi
-echo "$(basename "$package"): the same bytes under umask 022 and 077, with folders and programs 0755 and other files 0644"
+echo "$(cat "$work/name"): the same bytes under umask 022 and 077, with folders and programs 0755 and other files 0644"
