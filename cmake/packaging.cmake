@@ -60,6 +60,10 @@ else()
   endif()
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/architectures.sh rpm "${kelbo12_package_arch}"
                   OUTPUT_VARIABLE CPACK_KELBO12_RPM_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A machine of no architecture in the list names its processor as the compiler does.
+  if(NOT CPACK_KELBO12_RPM_ARCH)
+    set(CPACK_KELBO12_RPM_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
 
   # gzip -n leaves out the name and time stamp, so the same sources give the same package.
   find_program(KELBO12_GZIP gzip REQUIRED)

@@ -20,6 +20,7 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/
 # " -- NAME <ADDRESS>  Tue, 15 Dec 2026 12:00:00 +0000", becomes
 # "* Tue Dec 15 2026 NAME <ADDRESS> - VERSION-1" with its items as "- ".
 file(READ ${PROJECT_SOURCE_DIR}/packaging/debian/changelog kelbo12_changes)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
 set(kelbo12_rpm_changelog "")
 set(kelbo12_items "")
 while(NOT kelbo12_changes STREQUAL "")
