@@ -16,24 +16,14 @@ string(REPLACE "\n\n" "\n.\n" kelbo12_terms "${kelbo12_terms}")
 string(REPLACE "\n" "\n " KELBO12_LICENSE_TERMS " ${kelbo12_terms}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${kelbo12_debian_dir}/copyright @ONLY)
 
-# gzip -n leaves out the name and time stamp, so the same sources give the same package.
-find_program(KELBO12_GZIP gzip REQUIRED)
-set(kelbo12_debian_gzipped)
-foreach(source IN ITEMS packaging/debian/changelog man/kelbo12.1)
-  get_filename_component(name ${source} NAME)
-  add_custom_command(OUTPUT ${kelbo12_debian_dir}/${name}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${kelbo12_debian_dir}/${name}
-    COMMAND ${KELBO12_GZIP} -9nf ${kelbo12_debian_dir}/${name}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
-    VERBATIM)
-  list(APPEND kelbo12_debian_gzipped ${kelbo12_debian_dir}/${name}.gz)
-endforeach()
-add_custom_target(kelbo12_debian_files ALL DEPENDS ${kelbo12_debian_gzipped})
+add_custom_command(OUTPUT ${kelbo12_debian_dir}/changelog.gz
+  COMMAND ${KELBO12_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${kelbo12_debian_dir}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
+add_custom_target(kelbo12_debian_files ALL DEPENDS ${kelbo12_debian_dir}/changelog.gz)
 
 install(FILES ${kelbo12_debian_dir}/copyright ${kelbo12_debian_dir}/changelog.gz
         DESTINATION share/doc/kelbo12 COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${kelbo12_debian_dir}/kelbo12.1.gz
-        DESTINATION share/man/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${kelbo12_manual_gz} DESTINATION share/man/man1 COMPONENT debian EXCLUDE_FROM_ALL)
 # A dynamically linked build has nothing to excuse.
 if(KELBO12_STATIC)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides

@@ -4,7 +4,11 @@
 #   builder's umask, and the ar archive keeps each file's mode in the member's
 #   header: set to 0644, as dpkg-deb writes them;
 # - a zip keeps the owner of each file (its Unix extra field, "ux"), that is the
-#   builder's user and group: set to root's, 0, as the .deb has them.
+#   builder's user and group: set to root's, 0, as the .deb has them;
+# - a tarball names the builder's user and group and holds the files in the
+#   order cpack found them: written anew with GNU tar from the folder that cpack
+#   staged, in the order of their names, owned by 0 and 0 without names, each
+#   with the build's time (SOURCE_DATE_EPOCH), and compressed with gzip -n.
 
 # overwrite FILE OFFSET BYTES...: writes the bytes, given as octal escapes for printf, at OFFSET.
 function(overwrite file offset)
@@ -67,6 +71,24 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endwhile()
     if(fields EQUAL 0)
       message(FATAL_ERROR "${package} records no owner to rewrite: is it still a zip written by libarchive?")
+    endif()
+  elseif(package MATCHES "([^/]*)\\.tar\\.gz$")
+    set(folder "${CMAKE_MATCH_1}")
+    set(staged "${CPACK_TEMPORARY_DIRECTORY}/tarball")
+    if(NOT IS_DIRECTORY "${staged}/${folder}")
+      message(FATAL_ERROR "cpack staged no ${staged}/${folder} for ${package}")
+    endif()
+    set(times "")
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+      set(times "--mtime=@$ENV{SOURCE_DATE_EPOCH}")
+    endif()
+    execute_process(COMMAND tar --create --format=ustar --sort=name --owner=0 --group=0 --numeric-owner
+                                ${times} --directory "${staged}" "${folder}"
+                    COMMAND gzip -9n
+                    OUTPUT_FILE "${package}"
+                    RESULTS_VARIABLE statuses)
+    if(NOT statuses STREQUAL "0;0")
+      message(FATAL_ERROR "tar and gzip could not write ${package} (status ${statuses})")
     endif()
   endif()
 endforeach()

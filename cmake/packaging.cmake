@@ -1,7 +1,9 @@
 # Release packages. On Debian: a .deb that puts kelbo12 in /usr/bin with its
-# manual page and Debian's documentation files and, when both Windows
-# executables are named, a zip that holds them side by side with the README
-# and the licence.
+# manual page and Debian's documentation files; an .rpm (cpack -G RPM) that
+# does the same for RPM distributions; a tarball (cpack -G TGZ) with the
+# program, its manual page, the README and the licence in one folder; and,
+# when both Windows executables are named, a zip that holds them side by side
+# with the README and the licence.
 set(KELBO12_WIN32_EXE "" CACHE FILEPATH "32-bit Windows kelbo12.exe for the Windows zip")
 set(KELBO12_WIN64_EXE "" CACHE FILEPATH "64-bit Windows kelbo12.exe for the Windows zip and the tests under Wine")
 
@@ -49,11 +51,41 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
 
+  # The name of the .rpm's and the tarball's architecture, RPM's, from the list
+  # of architectures: the musl toolchain's KELBO12_ARCH, else dpkg's own.
+  set(kelbo12_package_arch "${KELBO12_ARCH}")
+  if(NOT kelbo12_package_arch)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE kelbo12_package_arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/architectures.sh rpm "${kelbo12_package_arch}"
+                  OUTPUT_VARIABLE CPACK_KELBO12_RPM_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A machine of no architecture in the list names its processor as the compiler does.
+  if(NOT CPACK_KELBO12_RPM_ARCH)
+    set(CPACK_KELBO12_RPM_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+
+  # gzip -n leaves out the name and time stamp, so the same sources give the same package.
+  find_program(KELBO12_GZIP gzip REQUIRED)
+  set(kelbo12_manual_gz ${PROJECT_BINARY_DIR}/packaging/kelbo12.1.gz)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  add_custom_command(OUTPUT ${kelbo12_manual_gz}
+    COMMAND ${KELBO12_GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/kelbo12.1 > ${kelbo12_manual_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/kelbo12.1)
+  add_custom_target(kelbo12_manual_gz ALL DEPENDS ${kelbo12_manual_gz})
+
   include(${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/rpm_files.cmake)
+
+  # The tarball's folder: the program, its manual page as written, the README
+  # and the licence, side by side.
+  install(TARGETS kelbo12 RUNTIME DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
+  install(FILES man/kelbo12.1 README.md LICENSE DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
 
   # Whatever the builder's umask, folders in the packages are 0755, files 0755
   # (programs) or 0644 (the rest), as install() gives them; and the archives'
-  # headers keep neither the umask nor the builder's user and group.
+  # headers keep neither the umask nor the builder's user and group (the
+  # tarball is written anew for that).
   set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake")
   set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_headers.cmake")
 

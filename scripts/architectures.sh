@@ -5,7 +5,7 @@
 #   architectures.sh               this machine's release's architectures, one a line
 #   architectures.sh release       the release whose architectures those are
 #   architectures.sh all           every architecture of every release, one a line
-#   architectures.sh FIELD ARCH    ARCH's gnu_type, qemu, releases or processor
+#   architectures.sh FIELD ARCH    ARCH's gnu_type, qemu, releases, rpm or processor
 #
 # The release is VERSION_ID's major number in /etc/os-release (or in the file
 # KELBO12_OS_RELEASE names). A release newer than any in the list, or one
@@ -64,12 +64,13 @@ case $# in
       gnu_type) column=2 ;;
       qemu) column=3 ;;
       releases) column=4 ;;
-      processor) column=5 ;;
-      *) fail "no field $1: gnu_type, qemu, releases or processor" ;;
+      rpm) column=5 ;;
+      processor) column=6 ;;
+      *) fail "no field $1: gnu_type, qemu, releases, rpm or processor" ;;
     esac
     value=$(rows | awk -v arch="$2" -v column="$column" '$1 == arch {
-      if (column < 5) { print $column; exit }
-      line = $0; for (i = 1; i < 5; i++) sub(/^[^[:space:]]+[[:space:]]+/, "", line); print line; exit }')
+      if (column < 6) { print $column; exit }
+      line = $0; for (i = 1; i < 6; i++) sub(/^[^[:space:]]+[[:space:]]+/, "", line); print line; exit }')
     [ -n "$value" ] || fail "no architecture $2 in $table"
     echo "$value"
     ;;

@@ -23,6 +23,8 @@ if [[ ${1:-} == --test ]]; then
     dpkg-dev unzip
     # lintian to check the .deb, man-db (with groff-base) to render the manual page
     lintian man-db
+    # the .rpm: rpmbuild (in rpm) makes it, rpmlint checks it, rpm2cpio and cpio unpack it
+    rpm rpmlint rpm2cpio cpio
     # the layout check of the sources
     clang-format
     # libvterm, whose screen the process tests read to see what a terminal shows

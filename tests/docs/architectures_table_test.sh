@@ -1,9 +1,10 @@
 #!/bin/sh
 # architectures_table_test.sh SOURCE_DIR
 # The README's table of architectures has a row for each architecture in
-# packaging/architectures.txt, and nothing else: its name, its processor and,
-# for each release that the table has a column for, whether that release
-# builds it. The table has a column for every release in the list.
+# packaging/architectures.txt, and nothing else: its name, its processor,
+# for each release that the table has a column for whether that release
+# builds it, and RPM's name for it. The table has a column for every release
+# in the list.
 set -eu
 source=$1
 list=$source/scripts/architectures.sh
@@ -32,6 +33,7 @@ for arch in $("$list" all); do
       expected="$expected no |"
     fi
   done
+  expected="$expected \`$("$list" rpm "$arch")\` |"
   if ! grep -qF "$expected" "$readme"; then
     echo "the README has no row that begins $expected"
     failures=$((failures + 1))

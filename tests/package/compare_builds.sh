@@ -62,6 +62,8 @@ for build in "$control" "$varied"; do
     case $file in
       *.deb) dpkg-deb -R "$build/$file" "$unpacked" ;;
       *.zip) unzip -q "$build/$file" -d "$unpacked" ;;
+      *.rpm) (cd "$unpacked" && rpm2cpio "$build/$file" | cpio -idm --quiet) ;;
+      *.tar.gz) tar -xzf "$build/$file" -C "$unpacked" ;;
     esac
     leaked_path "$file" "$build/$file" >>"$leaks"
     while IFS= read -r member; do

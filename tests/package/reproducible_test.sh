@@ -7,10 +7,11 @@
 # file order through disorderfs, HOME, kernel version, locale, number of CPUs,
 # time through faketime, time zone, umask, user and group, address-space
 # layout, host and domain name). Each variation that this machine cannot
-# apply is left out with its reason. The .deb files (the release's and any
-# other architecture's), the Windows zip and the four executables (the musl
-# release, the glibc build and both .exe files) must come out byte for byte
-# the same, with no build folder's path inside (tests/package/compare_builds.sh);
+# apply is left out with its reason. Every asset of the release (the .deb,
+# .rpm and tarball of each architecture, the Windows zip), SHA256SUMS and the
+# four executables (the musl release, the glibc build and both .exe files)
+# must come out byte for byte the same, with no build folder's path inside
+# (tests/package/compare_builds.sh);
 # on a difference, diffoscope's summary says what differs.
 # Run as root: the varied build runs as a user of its own, made here.
 set -euo pipefail
@@ -218,8 +219,8 @@ applies home "HOME is the build folder for the control build, /nonexistent/secon
 applies timezone "TZ=GMT+12 for the control build, TZ=GMT-14 for the varied build"
 applies umask "umask 0022 for the control build, 0002 for the varied build"
 
-# The other architectures' packages, where the release makes them, are among the .deb files.
-artefacts="build/*/kelbo12_*.deb build/glibc/kelbo12-*-windows.zip build/debian/kelbo12 build/glibc/kelbo12"
+# Every asset of the release and SHA256SUMS (build/release), and the programs.
+artefacts="build/release/* build/debian/kelbo12 build/glibc/kelbo12"
 artefacts+=" build/mingw-i686/kelbo12.exe build/mingw-x86_64/kelbo12.exe"
 export KELBO12_BUILD_FOLDERS="$work|$repository|/reprotest\.[A-Za-z0-9]{6}/"
 

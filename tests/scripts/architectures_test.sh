@@ -42,6 +42,13 @@ expect_field() {
 expect_field qemu ppc64el ppc64le
 expect_field gnu_type mips64el mips64el-linux-gnuabi64
 expect_field processor armel "32-bit ARM, soft float"
+expect_field processor s390x "IBM Z, big-endian"
+expect_field rpm amd64 x86_64
+expect_field rpm armel armv5tel
+expect_field rpm armhf armv7hl
+expect_field rpm i386 i686
+expect_field rpm ppc64el ppc64le
+expect_field releases riscv64 13
 expect_field qemu sparc64 refused
 
 [ "$failures" -eq 0 ] || exit 1

@@ -1,0 +1,65 @@
+#!/bin/sh
+# tarball_test.sh CPACK CPACK_CONFIG TRANSCRIPT SOURCE_DIR ARCHITECTURE [EMULATOR]
+# Builds the tarball and the .deb from the musl build tree named by
+# CPACK_CONFIG and checks the tarball: named kelbo12-VERSION-<rpm>-linux.tar.gz
+# with RPM's name for ARCHITECTURE (Debian's), gzip's header without a name or
+# a time, and one folder named like the file that holds kelbo12 (0755), its
+# manual page, the README and the licence (0644), in the order of their names,
+# owned by 0 and 0 without names, all dated SOURCE_DATE_EPOCH. The program is
+# the .deb's, byte for byte, and writes the transcript, under EMULATOR (QEMU's
+# user mode) where given; the other files are the sources'.
+set -eu
+cpack=$1
+config=$2
+transcript=$3
+source_dir=$4
+architecture=$5
+emulator=${6:-}
+
+. "$(dirname "$0")/package_test_lib.sh"
+
+rpm_arch=$("$source_dir/scripts/architectures.sh" rpm "$architecture")
+SOURCE_DATE_EPOCH=1700000000
+export SOURCE_DATE_EPOCH
+make_package "$cpack" "$config" DEB "*.deb"
+deb=$package
+make_package "$cpack" "$config" TGZ "*.tar.gz"
+tarball=$package
+
+top="kelbo12-$(dpkg-deb -f "$deb" Version)-$rpm_arch-linux"
+[ "$(basename "$tarball")" = "$top.tar.gz" ] || fail "$(basename "$tarball") is not named $top.tar.gz"
+
+# gzip's header: its magic, the method, then the flags (a stored name would be
+# 08) and four bytes of modification time (none is 0).
+header=$(od -An -tx1 -N8 "$tarball" | tr -s ' ' | sed 's/^ //')
+[ "$header" = "1f 8b 08 00 00 00 00 00" ] || fail "gzip's header keeps a name or a time: $header"
+
+# Without --numeric-owner, tar shows a name where the archive holds one.
+when=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
+TZ=UTC0 tar -tvzf "$tarball" --full-time >"$work/listing"
+cat "$work/listing"
+awk '{ print $1, $2, $4, $5, $6 }' "$work/listing" >"$work/entries"
+expected=$(printf '%s\n' \
+  "drwxr-xr-x 0/0 $when $top/" \
+  "-rw-r--r-- 0/0 $when $top/LICENSE" \
+  "-rw-r--r-- 0/0 $when $top/README.md" \
+  "-rwxr-xr-x 0/0 $when $top/kelbo12" \
+  "-rw-r--r-- 0/0 $when $top/kelbo12.1")
+[ "$(cat "$work/entries")" = "$expected" ] ||
+  fail "expected, in this order, with these modes, owners and times: $expected"
+
+mkdir "$work/unpacked" "$work/deb"
+tar -xzf "$tarball" -C "$work/unpacked"
+dpkg-deb -x "$deb" "$work/deb"
+folder=$work/unpacked/$top
+cmp "$folder/kelbo12" "$work/deb/usr/bin/kelbo12" || fail "kelbo12 is not the program the .deb ships"
+for file in man/kelbo12.1 README.md LICENSE; do
+  cmp "$folder/$(basename "$file")" "$source_dir/$file" || fail "$(basename "$file") is not $file"
+done
+
+status=0
+$emulator "$folder/kelbo12" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
+[ "$status" -eq 0 ] || fail "kelbo12 from the tarball ended with status $status"
+[ ! -s "$work/err.txt" ] || fail "kelbo12 from the tarball wrote on standard error: $(cat "$work/err.txt")"
+cmp "$work/out.txt" "$transcript" || fail "kelbo12 from the tarball did not write the transcript"
+echo "$(basename "$tarball"): $top/ holds the .deb's kelbo12, which writes the transcript, its manual page, README.md and LICENSE"
