@@ -41,11 +41,7 @@ if [ -n "$architecture" ]; then
   esac
 fi
 
-status=0
-$emulator "$program" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
-[ "$status" -eq 0 ] || fail "kelbo12 ended with status $status"
-[ ! -s "$work/err.txt" ] || fail "kelbo12 wrote on standard error: $(cat "$work/err.txt")"
-cmp "$work/out.txt" "$transcript" || fail "kelbo12 did not write the transcript"
+writes_the_transcript "kelbo12" "$program" "$transcript" "$emulator"
 
 if [ -n "$emulator" ]; then
   "$emulator" -strace "$program" >/dev/null 2>"$work/trace"

@@ -1,5 +1,6 @@
 # Sourced by the package tests: a scratch folder that goes with the test, a way
-# to fail with a message, and the package that cpack makes.
+# to fail with a message, the package that cpack makes, and a packaged
+# program's run.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,4 +17,15 @@ make_package() {
   set -- "$work"/out/$pattern
   [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one $pattern, found: $*"
   package=$1
+}
+
+# writes_the_transcript WHAT PROGRAM TRANSCRIPT [EMULATOR]: PROGRAM, run under
+# EMULATOR where given, ends with status 0, writes TRANSCRIPT and nothing on
+# standard error; WHAT names it in a failure.
+writes_the_transcript() {
+  status=0
+  ${4:-} "$2" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "$1 ended with status $status"
+  [ ! -s "$work/err.txt" ] || fail "$1 wrote on standard error: $(cat "$work/err.txt")"
+  cmp "$work/out.txt" "$3" || fail "$1 did not write the transcript"
 }

@@ -92,9 +92,5 @@ zcat "$work/root/usr/share/man/man1/kelbo12.1.gz" | cmp -s - "$source_dir/man/ke
   fail "the packaged manual page is not man/kelbo12.1"
 cmp "$work/root/usr/share/licenses/kelbo12/LICENSE" "$source_dir/LICENSE" || fail "the licence is not LICENSE"
 
-status=0
-$emulator "$program" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
-[ "$status" -eq 0 ] || fail "kelbo12 from the .rpm ended with status $status"
-[ ! -s "$work/err.txt" ] || fail "kelbo12 from the .rpm wrote on standard error: $(cat "$work/err.txt")"
-cmp "$work/out.txt" "$transcript" || fail "kelbo12 from the .rpm did not write the transcript"
+writes_the_transcript "kelbo12 from the .rpm" "$program" "$transcript" "$emulator"
 echo "$(basename "$rpm"): the .deb's kelbo12, its manual page and licence, which writes the transcript"

@@ -57,9 +57,5 @@ for file in man/kelbo12.1 README.md LICENSE; do
   cmp "$folder/$(basename "$file")" "$source_dir/$file" || fail "$(basename "$file") is not $file"
 done
 
-status=0
-$emulator "$folder/kelbo12" >"$work/out.txt" 2>"$work/err.txt" </dev/null || status=$?
-[ "$status" -eq 0 ] || fail "kelbo12 from the tarball ended with status $status"
-[ ! -s "$work/err.txt" ] || fail "kelbo12 from the tarball wrote on standard error: $(cat "$work/err.txt")"
-cmp "$work/out.txt" "$transcript" || fail "kelbo12 from the tarball did not write the transcript"
+writes_the_transcript "kelbo12 from the tarball" "$folder/kelbo12" "$transcript" "$emulator"
 echo "$(basename "$tarball"): $top/ holds the .deb's kelbo12, which writes the transcript, its manual page, README.md and LICENSE"
