@@ -1,6 +1,6 @@
 # What an .rpm carries besides the program: the manual page compressed, as RPM
 # distributions keep theirs, and the licence where they keep licences. They
-# form the `rpm` component, which only the .rpm installs. The spec's
+# form the `rpm` component, which only the .rpm installs. The .rpm's
 # changelog is Debian's, written in RPM's form.
 set(KELBO12_URL "https://kelbo12.example.org/" CACHE STRING "The home page that the .rpm names")
 set(CPACK_RPM_PACKAGE_URL "${KELBO12_URL}")
