@@ -6,6 +6,7 @@
 set -euo pipefail
 exec >&2
 here=$(dirname "$0")
+host_arch=$(dpkg --print-architecture)
 
 # musl-tools: the Linux release is a static build on musl.
 packages=(cmake ninja-build g++ musl-tools libgtest-dev libgmock-dev strace)
@@ -15,7 +16,8 @@ if [[ ${1:-} == --test ]]; then
   packages+=(
     # clang builds and the sanitizer run; llvm brings llvm-symbolizer, through which the leak suppressions match
     clang libclang-rt-dev llvm
-    # the Windows builds, GoogleTest's sources to build their tests, and Wine to run both
+    # the Windows builds, GoogleTest's sources to build their tests (Debian builds
+    # it for no Windows), and Wine to run both
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine64 wine32:i386
     # qemu-i386 runs 32-bit Wine where the kernel refuses 32-bit programs
     qemu-user
@@ -39,13 +41,13 @@ if [[ ${1:-} == --test ]]; then
   )
   # The Linux release for every architecture of this Debian release
   # (scripts/architectures.sh): Debian's cross compiler for each one the host
-  # is not, with musl's headers, start files and library for it (Multi-Arch:
-  # same, so each beside the others); qemu-user, above, runs them.
-  host_arch=$(dpkg --print-architecture)
+  # is not, with musl's headers, start files and library for it, and the
+  # unit tests' GoogleTest and GoogleMock built for it (all Multi-Arch: same,
+  # so each beside the others); qemu-user, above, runs them.
   for arch in $("$here/architectures.sh"); do
     if [[ $arch != "$host_arch" ]]; then
       gnu_type=$("$here/architectures.sh" gnu_type "$arch")
-      packages+=("g++-${gnu_type//_/-}" "musl-dev:$arch")
+      packages+=("g++-${gnu_type//_/-}" "musl-dev:$arch" "libgtest-dev:$arch" "libgmock-dev:$arch")
     fi
   done
 fi
@@ -77,7 +79,7 @@ trap 'status=$?; ((status == 0)) || take_back_architectures; exit $status' EXIT
 for package in "${missing[@]}"; do
   if [[ $package == *:* ]]; then
     arch=${package##*:}
-    if [[ $arch != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch" &&
+    if [[ $arch != "$host_arch" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch" &&
       [[ " ${added[*]} " != *" $arch "* ]]; then
       $sudo dpkg --add-architecture "$arch"
       added+=("$arch")
@@ -86,14 +88,17 @@ for package in "${missing[@]}"; do
 done
 $sudo apt-get update -qq
 
-# Every package is looked up before any is installed, and all that apt has no
-# candidate for are named at once.
+# Every package is looked up before any is installed, in one call: where apt
+# keeps no binary cache (as container images often set it), each call of
+# apt-cache reads every architecture's package lists again. All that apt has no
+# candidate for are named at once. apt-cache prints a package of this machine's
+# own architecture without its ":arch".
+known=$(apt-cache policy "${missing[@]}" 2>/dev/null | awk '
+  /^[^ ].*:$/ { name = substr($0, 1, length($0) - 1); next }
+  /^ +Candidate: / { if (name != "" && $2 != "(none)") print name; name = "" }')
 unknown=()
 for package in "${missing[@]}"; do
-  candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')
-  if [[ -z $candidate || $candidate == "(none)" ]]; then
-    unknown+=("$package")
-  fi
+  grep -qxF -e "${package%":$host_arch"}" <<<"$known" || unknown+=("$package")
 done
 if ((${#unknown[@]})); then
   echo "install-deps.sh: this machine's apt sources have no ${unknown[*]}" \

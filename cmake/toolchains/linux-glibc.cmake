@@ -1,7 +1,7 @@
 # Linux on glibc for another Debian architecture (-DKELBO12_ARCH=<Debian
 # architecture>), with Debian's cross compiler for it: the unit tests' build
-# for that architecture, whose GoogleTest is compiled from Debian's sources and
-# whose programs run under QEMU's user-mode emulator
+# for that architecture, linked with the GoogleTest that Debian builds for it
+# (cmake/googletest_multiarch.cmake), whose programs run under QEMU's user-mode emulator
 # (-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-<processor>). The release for each
 # architecture is the musl build (musl.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
