@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
+# test.sh [--release-tools]
 # Builds kelbo12 and runs every test through CTest.
+#
+# With --release-tools, only what this Debian release's own tools can change:
+# every build that its compilers make, the tests of every program that its
+# release ships (under its Wine and QEMU, in its packages, reproducible under
+# its reprotest) and its analysers. It leaves out the stages that build
+# nothing a release ships and test only what is the same on every release,
+# saying which and why. The Debian 13 stage runs it in the Debian 13 root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh --test
+release_tools=no
+case ${1:-} in
+  "") ;;
+  --release-tools) release_tools=yes ;;
+  *)
+    echo "usage: scripts/test.sh [--release-tools]" >&2
+    exit 2
+    ;;
+esac
 
 passed=0
 skipped=0
+
+# left_out NAME REASON: with --release-tools, a stage that is not run, and why.
+left_out() {
+  echo "== $1: left out, as $2"
+}
 
 # stage NAME: says that a stage begins, and keeps how long the one before took.
 stage_times=()
@@ -18,6 +39,36 @@ stage() {
   stage_start=$SECONDS
   [ -z "$1" ] || echo "== $1"
 }
+
+stage install
+scripts/install-deps.sh --test
+
+# Both commands of the README once more, on Debian 13 as a new user of it
+# would run them: in a fresh Debian 13 root, with the committed sources. The
+# root is made and installed into from now on, beside the stages here, which
+# wait on the processor where it waits on the network and dpkg; its own test
+# run starts once these stages are done (the debian-13 stage, at the end).
+top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+debian_13=build/debian-13
+root_pid=""
+root_skipped=""
+if [ "$(id -u)" -ne 0 ]; then
+  root_skipped="not run as root, so no Debian 13 root can be made"
+elif [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 13 ]; then
+  root_skipped="this machine runs Debian 13 itself"
+elif [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(pwd -P)" ]; then
+  root_skipped="not a git checkout, so there is no commit to clone"
+else
+  mkdir -p "$debian_13"
+  rm -f "$debian_13/go"
+  KELBO12_ROOT_TESTS_AFTER=$debian_13/go \
+    tests/debian/fresh_root_test.sh trixie "$debian_13" build/reproducible/variations \
+    >"$debian_13/stage.log" 2>&1 </dev/null &
+  root_pid=$!
+  # A stage here that fails ends the run; the root's test then cleans up and ends too.
+  trap '[ -z "$root_pid" ] || { kill "$root_pid" 2>/dev/null && wait "$root_pid"; } || true' EXIT
+  echo "making the Debian 13 root beside the stages (its log: $debian_13/stage.log)"
+fi
 
 # second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
 # early without a word (three times in some four thousand runs under Wine here,
@@ -103,25 +154,38 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_CHECK_FORMAT=ON
 
 # The C library's streams, which Windows builds write through, under every test here too.
-configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
+if [ "$release_tools" = yes ]; then
+  left_out gcc-stdio "it ships nothing: the Windows programs that write through these streams are built and tested here under Wine"
+else
+  configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
+fi
 
 configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 
 # The unit tests built for every other architecture of the release, on glibc
-# with GoogleTest from Debian's sources, run under QEMU's emulator for its
-# processor (linux-<arch>.*): about 50 s each here, most of it compiling GoogleTest.
+# with the GoogleTest that Debian builds for that architecture, run under
+# QEMU's emulator for its processor (linux-<arch>.*).
+release=$(scripts/architectures.sh release)
 for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
+  if [ "$release_tools" = yes ] && [ "$(scripts/architectures.sh releases "$arch")" != "$release" ]; then
+    left_out "glibc-$arch" "it ships nothing, and another release builds it too; this release's $arch program is tested here under QEMU (linux-$arch.*)"
+    continue
+  fi
   configure_build_test "glibc-$arch" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
     -DKELBO12_ARCH="$arch" -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-$(scripts/architectures.sh qemu "$arch")"
 done
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # leak detection on; the suppressions excuse the cells the program keeps by design.
-ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
-  LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1 \
-  configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
+if [ "$release_tools" = yes ]; then
+  left_out sanitize "it ships nothing, and what it checks, the sources' behaviour, is the same on every release"
+else
+  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
+fi
 
 # The README's one command for Debian users.
 stage "debian workflow"
@@ -133,7 +197,6 @@ tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtur
 # and one that varies all it can here, which must give the same bytes with no
 # folder's path in them.
 stage reproducible
-top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
   tests/package/reproducible_test.sh . build/reproducible
   passed=$((passed + 1))
@@ -142,24 +205,22 @@ else
   skipped=$((skipped + 1))
 fi
 
-# Both commands of the README once more, on Debian 13 as a new user of it
-# would run them: in a fresh Debian 13 root, with the committed sources.
 stage debian-13
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: not run as root, so no Debian 13 root can be made"
-  skipped=$((skipped + 1))
-elif [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 13 ]; then
-  echo "skipped: this machine runs Debian 13 itself"
-  skipped=$((skipped + 1))
-elif [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(pwd -P)" ]; then
-  echo "skipped: not a git checkout, so there is no commit to clone"
+if [ -n "$root_skipped" ]; then
+  echo "skipped: $root_skipped"
   skipped=$((skipped + 1))
 else
-  tests/debian/fresh_root_test.sh trixie build/debian-13 build/reproducible/variations
+  touch "$debian_13/go"
+  tail -n +1 -f --pid="$root_pid" "$debian_13/stage.log"
+  root_status=0
+  wait "$root_pid" || root_status=$?
+  root_pid=""
+  [ "$root_status" -eq 0 ] || { echo "the debian-13 stage failed (status $root_status)" >&2; exit 1; }
   passed=$((passed + 1))
 fi
 
 stage ""
 echo "time by stage: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g')"
+echo "whole run: $SECONDS s ($((SECONDS / 60)) min $((SECONDS % 60)) s)"
 [ ${#flaky_under_wine[@]} -eq 0 ] || echo "passed under Wine on the second try: ${flaky_under_wine[*]}"
 echo "total: $passed passed, 0 failed, $skipped skipped"

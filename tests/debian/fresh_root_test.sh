@@ -6,13 +6,21 @@
 # (/proc, /sys, /dev, /dev/pts, /dev/shm) and what an installed system has
 # (its host name in /etc/hosts, /etc/mtab), and the committed HEAD cloned
 # into /root. scripts/run.sh's standard output must be the transcript byte for
-# byte on its first run; scripts/test.sh must pass, with the tests of every
-# architecture that only CODENAME builds passing and none skipped, and its
+# byte on its first run; scripts/test.sh --release-tools (every build, and the
+# tests of every program that the release ships, with this release's own
+# tools) must pass, with the tests of every architecture that only CODENAME
+# builds passing and none skipped, and its
 # reproducible stage must apply every variation that REFERENCE_VARIATIONS
 # (this machine's build/reproducible/variations) says was applied here.
 # Whatever happens, it ends every process left in the root, unmounts all that
 # is mounted below it, puts /dev/fuse's mode back and removes the root.
 # Run as root.
+#
+# With KELBO12_ROOT_TESTS_AFTER=FILE, the test run in the root waits until
+# FILE exists: scripts/test.sh starts this script at its own start, so that
+# making the root and installing into it, which wait on the network and on
+# dpkg, overlap its stages, and makes FILE once its stages are done, so that
+# the two test runs do not share the processor.
 set -euo pipefail
 codename=$1
 work=$2
@@ -66,12 +74,15 @@ clean_up() {
   rm -rf "$root"
 }
 trap 'status=$?; clean_up || status=1; exit $status' EXIT
+# Ended by a signal (scripts/test.sh ends it when its own stages fail), it still cleans up.
+trap 'exit 143' TERM INT HUP
 [ -z "$(mounts_below_root)" ] || clean_up || fail "an earlier root cannot be taken away"
 rm -rf "$root"
 
 echo "making a fresh Debian $codename root from $archive${security:+ and $security}"
 mmdebstrap --variant=apt --components=main --include=ca-certificates,git,sudo \
-  "$codename" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 ||
+  "$codename" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 &
+wait "$!" ||
   { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap could not make the root (its log: $work/mmdebstrap.log)"; }
 echo "$(. "$root/etc/os-release" && echo "$PRETTY_NAME"), made in $SECONDS s"
 
@@ -87,15 +98,19 @@ done
 git clone -q --no-checkout "$source" "$root/root/kelbo12"
 git -C "$root/root/kelbo12" checkout -q --detach "$commit"
 
-# in_root COMMAND: as root in the root, with a fresh login's environment and no standard input.
+# in_root COMMAND: as root in the root, with a fresh login's environment and no
+# standard input. Waited for in the background, so that a signal to end this
+# script is taken at once, not when the command is done.
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb CI="${CI:-}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /root/kelbo12 && $1" </dev/null
+    /bin/bash -c "cd /root/kelbo12 && $1" </dev/null &
+  wait "$!"
 }
 
 echo "== scripts/run.sh in the root, with nothing installed"
 status=0
+started=$SECONDS
 in_root scripts/run.sh >"$work/run.out" 2>"$work/run.err" || status=$?
 transcript=$source/tests/fixtures/transcript.txt
 if [ "$status" -ne 0 ]; then
@@ -107,23 +122,40 @@ if ! cmp -s "$work/run.out" "$transcript"; then
   head -n 5 "$work/run.out" >&2
   fail "scripts/run.sh's standard output is not the transcript byte for byte"
 fi
-echo "its standard output is the transcript byte for byte ($(wc -c <"$work/run.out") bytes);" \
-  "standard error had $(wc -l <"$work/run.err") lines of the installs. The transcript:"
+echo "in $((SECONDS - started)) s, its standard output is the transcript byte for byte ($(wc -c <"$work/run.out") bytes);" \
+  "standard error had $(wc -l <"$work/run.err") lines of the installs and the build. The transcript:"
 sed 's/^/  /' "$work/run.out"
 echo
 
-echo "== scripts/test.sh in the root"
+# The test command installs what it needs first; here that is timed on its own.
+echo "== scripts/install-deps.sh --test in the root"
+started=$SECONDS
+in_root scripts/install-deps.sh --test >"$work/install.log" 2>&1 ||
+  { tail -n 30 "$work/install.log" >&2; fail "scripts/install-deps.sh --test failed in the root (its log: $work/install.log)"; }
+echo "installed what the test command needs in $((SECONDS - started)) s"
+
+if [ -n "${KELBO12_ROOT_TESTS_AFTER:-}" ]; then
+  echo "its test run waits for the stages outside the root"
+  started=$SECONDS
+  while [ ! -e "$KELBO12_ROOT_TESTS_AFTER" ]; do
+    kill -0 "$PPID" 2>/dev/null || fail "the test run that started this one has gone"
+    sleep 1
+  done
+  echo "waited $((SECONDS - started)) s"
+fi
+
+echo "== scripts/test.sh --release-tools in the root"
 # Of its log, the stages, the variations, the summary and what apt refuses.
 set +e
-in_root scripts/test.sh 2>&1 | tee "$work/test.log" |
-  grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |total: |install-deps.sh: |E: )'
+in_root "scripts/test.sh --release-tools" 2>&1 | tee "$work/test.log" |
+  grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |whole run: |total: |install-deps.sh: |E: )'
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$work/test.log" >&2
-  fail "scripts/test.sh ended with status $status in the Debian $codename root (its log: $work/test.log)"
+  fail "scripts/test.sh --release-tools ended with status $status in the Debian $codename root (its log: $work/test.log)"
 fi
-grep -qE '^total: [0-9]+ passed, 0 failed, [0-9]+ skipped$' "$work/test.log" || fail "scripts/test.sh printed no total"
+grep -qE '^total: [0-9]+ passed, 0 failed, [0-9]+ skipped$' "$work/test.log" || fail "scripts/test.sh --release-tools printed no total"
 
 # The architectures that only this release builds: their tests ran, passed and none was skipped.
 host_architectures=$("$source/scripts/architectures.sh")
