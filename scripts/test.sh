@@ -109,13 +109,21 @@ configure_build_test() {
 # Windows, cross-built with MinGW-w64: 32-bit (the home platform) and 64-bit,
 # each with its unit tests run under Wine (wine32., wine64.); where the kernel
 # cannot run 32-bit programs, 32-bit Wine runs through qemu-i386.
-configure_build_test mingw-i686 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake
-configure_build_test mingw-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake
 wine_loader=""
 for file in $(dpkg -L wine64); do
   if [[ $file == */wine64 && -f $file && -x $file ]]; then wine_loader=$file; fi
 done
 [ -n "$wine_loader" ] || { echo "the wine64 package has no wine64 loader" >&2; exit 1; }
+# One Wine prefix for every stage's tests under Wine, made while the first
+# stage builds; a test that needs it sooner waits on its lock.
+wine_prefix=$PWD/build/wine-prefix
+mkdir -p build
+flock -o "$wine_prefix.lock" tests/windows/wine_prefix.sh create "$wine_loader" "$wine_prefix" \
+  >/dev/null 2>&1 </dev/null &
+configure_build_test mingw-i686 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake \
+  -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix"
+configure_build_test mingw-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
+  -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix"
 
 # The Linux release: static on musl, with the fault-injecting build beside it.
 # The gcc stage runs the process tests and the .deb check against both (musl.*).
@@ -151,7 +159,9 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN64_FAULT_EXE="$PWD/build/mingw-x86_64/tests/fault/kelbo12_fault.exe" \
   -DKELBO12_WINE32=/usr/bin/wine \
   -DKELBO12_WINE="$wine_loader" \
+  -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix" \
   -DKELBO12_CHECK_FORMAT=ON
+tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 
 # The C library's streams, which Windows builds write through, under every test here too.
 if [ "$release_tools" = yes ]; then

@@ -31,14 +31,20 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
       set(prefix_loader ${kelbo12_wine_loader})
     endif()
     # Runs one of this build's programs as its tests run, in the build's own
-    # prefix, made on first use; set before any test target, which takes it over.
+    # prefix, or the one that KELBO12_SHARED_WINE_PREFIX names, made on first
+    # use; set before any test target, which takes it over.
+    set(KELBO12_SHARED_WINE_PREFIX "" CACHE PATH "A Wine prefix that several builds' tests share, made on first use")
+    set(wine_prefix ${CMAKE_BINARY_DIR}/wine_prefix)
+    if(KELBO12_SHARED_WINE_PREFIX)
+      set(wine_prefix ${KELBO12_SHARED_WINE_PREFIX})
+    endif()
     string(REGEX REPLACE "\\.$" "" runner_name ${kelbo12_test_prefix})
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/${runner_name})
     file(WRITE ${CMAKE_CROSSCOMPILING_EMULATOR}
       "#!/bin/sh\n"
       "# Runs a Windows program of this build under Wine as its tests do: ${runner_name} PROGRAM [ARGUMENTS...]\n"
       "exec '${CMAKE_CURRENT_LIST_DIR}/wine_run.sh' '${kelbo12_wine_loader}' '${prefix_loader}' "
-      "'${CMAKE_BINARY_DIR}/wine_prefix' \"$@\"\n")
+      "'${wine_prefix}' \"$@\"\n")
     file(CHMOD ${CMAKE_CROSSCOMPILING_EMULATOR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                            GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   elseif(NOT kelbo12_tests_cannot_run)
