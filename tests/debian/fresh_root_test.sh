@@ -130,7 +130,7 @@ echo
 # The test command installs what it needs first; here that is timed on its own.
 echo "== scripts/install-deps.sh --test in the root"
 started=$SECONDS
-in_root scripts/install-deps.sh --test >"$work/install.log" 2>&1 ||
+in_root "scripts/install-deps.sh --test" >"$work/install.log" 2>&1 ||
   { tail -n 30 "$work/install.log" >&2; fail "scripts/install-deps.sh --test failed in the root (its log: $work/install.log)"; }
 echo "installed what the test command needs in $((SECONDS - started)) s"
 
