@@ -23,7 +23,7 @@ void start_up()
 // The two-parameter form is the one standard C++ defines, and every platform's
 // start-up calls it alike; WASI's calls main with two arguments only, and a
 // module whose main takes three traps before its first write.
-int main(int, char**)
+int main(int /*argument_count*/, char** /*arguments*/)
 {
     run::start_up();
     kelbo12();
