@@ -36,5 +36,6 @@ const wasi = new WASI({
     returnOnExit: true,
 });
 const compiled = new WebAssembly.Module(fs.readFileSync(module_path));
-const instance = new WebAssembly.Instance(compiled, wasi.getImportObject());
+// (Node 18 has no getImportObject: its imports are named by hand.)
+const instance = new WebAssembly.Instance(compiled, { wasi_snapshot_preview1: wasi.wasiImport });
 process.exitCode = wasi.start(instance);
