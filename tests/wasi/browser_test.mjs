@@ -110,6 +110,8 @@ const browser = await puppeteer.launch({
         '--disable-background-networking',
         '--disable-component-update',
         '--disable-sync',
+        // A fresh root made for the tests may have no /dev/shm mounted.
+        '--disable-dev-shm-usage',
     ],
 });
 try {
