@@ -159,6 +159,18 @@ try {
             `${phone.frame_scroll_width} of ${phone.screen_width} px)`,
     );
     await page.screenshot({ path: join(screenshots, 'kelbo12-page-390x844.png'), fullPage: true });
+    // Slid to its end, the frame shows the terminal's last column.
+    const slid = await page.evaluate(() => {
+        const frame = document.getElementById('terminal-frame');
+        frame.scrollLeft = frame.scrollWidth;
+        const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
+        const view = frame.getBoundingClientRect();
+        return { screen_right: screen.right, frame_right: view.right, moved: frame.scrollLeft };
+    });
+    check(
+        slid.moved > 0 && slid.screen_right <= slid.frame_right,
+        `390x844: slid to its end, the frame does not show the last column (${JSON.stringify(slid)})`,
+    );
 } finally {
     await browser.close();
     rmSync(profile, { recursive: true, force: true });
