@@ -18,12 +18,12 @@ endif()
 # which may warn of the older name wasm32-wasi; older ones (Debian 12's clang
 # 14) know only wasm32-wasi. The first name that links a C++ program without
 # a warning is taken.
-set(kelbo12_probe ${CMAKE_CURRENT_BINARY_DIR}/kelbo12_wasi_probe.cpp)
+set(kelbo12_probe ${CMAKE_BINARY_DIR}/CMakeFiles/kelbo12_wasi_probe.cpp)
 file(WRITE ${kelbo12_probe} "#include <cstdio>\nint main() { return std::fputc('k', stdout) == EOF; }\n")
 set(kelbo12_wasi_target "")
 foreach(target IN ITEMS wasm32-wasip1 wasm32-wasi)
   execute_process(COMMAND ${kelbo12_clang_cxx} --target=${target} -Werror -fno-exceptions ${kelbo12_probe}
-                          -o ${CMAKE_CURRENT_BINARY_DIR}/kelbo12_wasi_probe.wasm
+                          -o ${CMAKE_BINARY_DIR}/CMakeFiles/kelbo12_wasi_probe.wasm
                   RESULT_VARIABLE kelbo12_status OUTPUT_QUIET ERROR_QUIET)
   if(kelbo12_status EQUAL 0)
     set(kelbo12_wasi_target ${target})
