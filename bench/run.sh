@@ -6,19 +6,25 @@
 #   glibc C   bench/baseline.c, static on glibc
 #   kelbo12   the Linux release, static on musl (preset musl)
 #   kelbo12 glibc  the default build, static on glibc
+# and, beside the Linux release, the WebAssembly module (preset wasi) run by
+# Node's node:wasi through scripts/node-wasi.cjs, start to exit; `bench/run.sh
+# wasi` measures that pair alone.
 # It stops with an error only when a tool or a build fails or when a program
 # does not write the transcript in 25 writes; the ratios are reported, never judged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The builds' packages, and the measuring tools on top.
-scripts/install-deps.sh gcc binutils hyperfine valgrind time jq gdb linux-perf
+scripts/install-deps.sh gcc binutils hyperfine valgrind time jq gdb linux-perf \
+  clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs
 
 build=build/bench
 fixture=tests/fixtures/transcript.txt
 rss_runs=21
 wall_rounds=${KELBO12_BENCH_ROUNDS:-20}
 wall_runs=200
+wasi_rounds=${KELBO12_BENCH_WASI_ROUNDS:-10}
+wasi_runs=20
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,9 +55,55 @@ build_kelbo12() {
   cmake --build "$dir" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "building $dir failed"; }
 }
 
+# time_wasi: the module under Node beside the Linux release, from the start of
+# the process to its exit, in paired rounds as below; prints one table.
+time_wasi() {
+  local module=$build/wasi/kelbo12.wasm native=$build/musl/kelbo12 round status
+  local node_command="node scripts/node-wasi.cjs $module"
+  # The module alone: the page beside it is not measured.
+  if ! { cmake --fresh -S . -B "$build/wasi" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    --toolchain cmake/toolchains/wasi.cmake && cmake --build "$build/wasi" --target kelbo12; } >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    fail "building $build/wasi failed"
+  fi
+  status=0
+  node scripts/node-wasi.cjs "$module" >"$work/out" || status=$?
+  ((status == 0)) || fail "the module exited with status $status under Node"
+  cmp -s "$work/out" "$fixture" || fail "the module does not write $fixture under Node"
+  note "timing $wasi_rounds rounds of $wasi_runs runs of the module under Node ($(node --version)) and the release"
+  : >"$work/wasi_ratios"
+  for ((round = 0; round < wasi_rounds; ++round)); do
+    local commands=("$node_command" "$native")
+    if ((round % 2)); then commands=("$native" "$node_command"); fi
+    hyperfine -N --warmup 3 --runs "$wasi_runs" --output=null --style none \
+      --export-json "$work/wasi.$round.json" "${commands[@]}" >"$work/hyperfine.log" 2>&1 \
+      || { cat "$work/hyperfine.log" >&2; fail "hyperfine failed"; }
+    jq -r --arg p "$node_command" --arg b "$native" \
+      '[.results[] | {(.command): .median}] | add | .[$p] / .[$b]' "$work/wasi.$round.json" >>"$work/wasi_ratios"
+  done
+  local node_ms native_ms
+  node_ms=$(jq -r --arg c "$node_command" '.results[] | select(.command == $c) | .times[]' "$work"/wasi.*.json |
+    median | awk '{ printf "%.3f", $1 * 1000 }')
+  native_ms=$(jq -r --arg c "$native" '.results[] | select(.command == $c) | .times[]' "$work"/wasi.*.json |
+    median | awk '{ printf "%.3f", $1 * 1000 }')
+  echo
+  echo "| program                   | wall, ms | / release |"
+  echo "|---------------------------|---------:|----------:|"
+  printf '| kelbo12 (musl, release)   | %8s | %9s |\n' "$native_ms" "1.000"
+  printf '| kelbo12.wasm under Node   | %8s | %9s |\n' "$node_ms" "$(median <"$work/wasi_ratios" | awk '{ printf "%.1f", $1 }')"
+  echo
+  echo "Module: $(stat -c %s "$module") bytes. Wall: medians of $((wasi_rounds * wasi_runs)) runs each; ratio: median"
+  echo "over $wasi_rounds paired rounds of $wasi_runs runs (per-round range" \
+    "$(sort -g "$work/wasi_ratios" | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.1f-%.1f", low, high }'))."
+}
+
 note "building the programs"
 mkdir -p "$build"
 build_kelbo12 "$build/musl" --toolchain cmake/toolchains/musl.cmake
+if [[ ${1:-} == wasi ]]; then
+  time_wasi
+  exit 0
+fi
 build_kelbo12 "$build/glibc"
 c_flags=(-std=c17 -O2 -Wall -Wextra -Wpedantic -Werror)
 gcc "${c_flags[@]}" -static -nostdlib -fno-stack-protector -o "$build/bare" bench/bare.c
@@ -197,3 +249,4 @@ echo "(/usr/bin/time), f. perf: after execve (perf stat -e minor-faults). Calls:
 echo "One cpuid here: $cpuid_us us (median of 5 timings of 20000); glibc C's ${cpuid[glibc_c]} cost about" \
   "$(awk -v n="${cpuid[glibc_c]}" -v u="$cpuid_us" 'BEGIN { printf "%.3f", n * u / 1000 }') ms."
 echo "Load average (1 min) $load_before before timing, $load_after after."
+time_wasi

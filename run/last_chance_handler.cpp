@@ -1,6 +1,11 @@
 #include "run/last_chance_handler.h"
 
+// WASI has no signals at all, and its C library refuses <csignal> unless an
+// emulation is linked in for it: there a broken pipe is refused like any device.
+#if !defined(__wasi__)
 #include <csignal>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,7 +20,7 @@ namespace {
 // reach the caller: a broken pipe then only loses what was written to it.
 void keep_broken_pipes_from_ending_the_run()
 {
-#if defined(SIGPIPE)  // Windows has no such signal: a pipe there refuses like any device
+#if defined(SIGPIPE)  // Windows has no such signal either
     (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

@@ -20,7 +20,10 @@ void start_up()
 }  // namespace run
 
 // The command line and the environment are handed over by the platform and never read.
-int main(int, char**, char**)
+// The two-parameter form is the one standard C++ defines, and every platform's
+// start-up calls it alike; WASI's calls main with two arguments only, and a
+// module whose main takes three traps before its first write.
+int main(int /*argument_count*/, char** /*arguments*/)
 {
     run::start_up();
     kelbo12();

@@ -38,7 +38,14 @@ if [[ ${1:-} == --test ]]; then
     reprotest disorderfs faketime sudo locales-all
     # mmdebstrap makes the fresh Debian 13 root that both commands are run in
     mmdebstrap
+    # WebAssembly: clang (above) with wasi-libc, wasm32's libc++ and compiler-rt,
+    # and lld's wasm-ld make kelbo12.wasm; nodejs runs it through node:wasi and
+    # builds the page; chromium opens the page in its test
+    lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs chromium
   )
+  # npm installs the page's packages: Debian's, unless the installed nodejs
+  # brings its own (NodeSource's does, and conflicts with Debian's).
+  command -v npm >/dev/null || packages+=(npm)
   # The Linux release for every architecture of this Debian release
   # (scripts/architectures.sh): Debian's cross compiler for each one the host
   # is not, with musl's headers, start files and library for it, and the

@@ -8,7 +8,11 @@
 #   release (scripts/architectures.sh), all three from the same static musl
 #   build, build/debian for this machine's and build/debian-<arch> for the
 #   others;
-#   kelbo12-1.0.0-windows.zip, with both Windows executables.
+#   kelbo12-1.0.0-windows.zip, with both Windows executables;
+#   kelbo12-1.0.0-wasm32-wasi.wasm, the WebAssembly module for any WASI
+#   runtime, and kelbo12-1.0.0.html, the page that runs it in a browser, both
+#   from build/wasi. The page's npm packages come from KELBO12_NODE_MODULES
+#   or web/node_modules where `npm ci` has put them, else the build runs it.
 # Each build tree keeps its own packages as well. The files inside are dated
 # SOURCE_DATE_EPOCH when it is set, else the last commit's time. The packages
 # of scripts/install-deps.sh --test are what it needs.
@@ -54,6 +58,17 @@ cmake -S . -B build/glibc -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OF
 cmake --build build/glibc
 cpack --config build/glibc/CPackConfig.cmake -G ZIP -B build/glibc
 take "build/glibc/kelbo12-*-windows.zip"
+
+version=$(sed -n 's/^project(kelbo12 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+node_modules=${KELBO12_NODE_MODULES:-}
+if [ -z "$node_modules" ] && [ -d web/node_modules ]; then
+  node_modules=$PWD/web/node_modules
+fi
+cmake --preset wasi -DKELBO12_NODE_MODULES="$node_modules"
+cmake --build build/wasi
+cp build/wasi/kelbo12.wasm "build/wasi/kelbo12-$version-wasm32-wasi.wasm"
+cp build/wasi/kelbo12.html "build/wasi/kelbo12-$version.html"
+take "build/wasi/kelbo12-$version-wasm32-wasi.wasm" "build/wasi/kelbo12-$version.html"
 
 # In the order of the names' bytes, whatever the locale.
 # shellcheck disable=SC2046,SC2086 # the names hold no space

@@ -148,8 +148,17 @@ for arch in $architectures; do
   linux_builds+=";$PWD/build/linux-$arch"
 done
 
+# The WebAssembly release for WASI and its page, kelbo12.html (the wasi
+# preset), with the fault-injecting build and error writer beside them. The
+# gcc stage runs the process tables against them through Node's node:wasi and
+# opens the page in headless Chromium: wasm32-wasi.*.
+stage wasi
+cmake --preset wasi -B build/wasi-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
+cmake --build build/wasi-tests
+
 configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
+  -DKELBO12_WASI_BUILD="$PWD/build/wasi-tests" \
   -DKELBO12_MUSL_EXE="$PWD/build/musl-tests/kelbo12" \
   -DKELBO12_MUSL_FAULT_EXE="$PWD/build/musl-tests/tests/fault/kelbo12_fault" \
   -DKELBO12_MUSL_ERROR_WRITER_EXE="$PWD/build/musl-tests/tests/error_writer/kelbo12_error_writer" \

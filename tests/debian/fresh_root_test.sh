@@ -95,6 +95,20 @@ for folder in /sys /dev /dev/pts /dev/shm; do
   mount --bind "$folder" "$root$folder"
 done
 
+# npm reaches its registry through this machine's network, whose TLS may be
+# signed by an authority that only this machine's administrator added
+# (/usr/local/share/ca-certificates): the root trusts the same, and its Node is
+# pointed at them as Node here is (NODE_EXTRA_CA_CERTS).
+node_ca=()
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  chroot "$root" update-ca-certificates >/dev/null 2>&1 || fail "update-ca-certificates failed in the root"
+fi
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/ssl/node-extra-ca-certificates.crt"
+  node_ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/node-extra-ca-certificates.crt)
+fi
+
 git clone -q --no-checkout "$source" "$root/root/kelbo12"
 git -C "$root/root/kelbo12" checkout -q --detach "$commit"
 
@@ -102,7 +116,7 @@ git -C "$root/root/kelbo12" checkout -q --detach "$commit"
 # standard input. Waited for in the background, so that a signal to end this
 # script is taken at once, not when the command is done.
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb CI="${CI:-}" \
+  chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb CI="${CI:-}" "${node_ca[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd /root/kelbo12 && $1" </dev/null &
   wait "$!"

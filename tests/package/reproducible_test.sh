@@ -39,6 +39,11 @@ work=$(cd "$work" && pwd)
 source=$work/source
 git clone -q --no-checkout "$repository" "$source"
 git -C "$source" checkout -q --detach "$commit"
+# The page's npm packages, installed once before either build: the varied
+# build's clock runs months ahead, where the registry's certificates would not
+# hold. reprotest copies web/node_modules with the sources, and release.sh takes it.
+(cd "$source/web" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null) ||
+  fail "npm ci could not install the page's packages"
 
 applied=()
 vary=(--variations=+all)

@@ -68,6 +68,16 @@ bool crlf()
     return environment_or("KELBO12_LINE_END", "lf") == "crlf";
 }
 
+bool signals()
+{
+    return environment_or("KELBO12_SIGNALS", "") != "none";
+}
+
+bool closed_stream_becomes_null_device()
+{
+    return environment_or("KELBO12_CLOSED_STREAM", "") == "null_device";
+}
+
 bool console_host()
 {
     return environment_or("KELBO12_CONSOLE_HOST", "") == "1";

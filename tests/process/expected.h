@@ -35,6 +35,13 @@ std::string why_the_programs_cannot_run();
 // Whether the platform under test writes each line end as 13 10 (KELBO12_LINE_END=crlf).
 bool crlf();
 
+// Whether the platform under test has signals; KELBO12_SIGNALS=none says it has not (WASI).
+bool signals();
+
+// Whether a closed standard stream reaches the program as the null device,
+// opened there by the runtime that starts it (KELBO12_CLOSED_STREAM=null_device).
+bool closed_stream_becomes_null_device();
+
 // Whether a console host stands between the program under test and a terminal,
 // rendering what the program writes to the console (KELBO12_CONSOLE_HOST=1).
 bool console_host();

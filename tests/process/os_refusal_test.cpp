@@ -31,11 +31,21 @@ TEST(os_refusal, full_device_on_standard_output_reports_a_device_error)
     expect_refused_at_once(process::run(expected::program(), s));
 }
 
-TEST(os_refusal, closed_standard_output_reports_a_device_error)
+// A runtime that opens the null device on a closed standard stream before the
+// program starts (Node's node:wasi does) leaves the program nothing to refuse.
+TEST(os_refusal, closed_standard_output_reports_a_device_error_or_meets_the_runtimes_null_device)
 {
     process::setup s;
     s.standard_output = process::output::closed;
-    expect_refused_at_once(process::run(expected::program(), s));
+    const process::outcome run = process::run(expected::program(), s);
+    if (!expected::closed_stream_becomes_null_device()) {
+        expect_refused_at_once(run);
+        return;
+    }
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_FALSE(run.signal.has_value());
 }
 
 // The system refuses these writes with EPERM, an error number below EINTR,
@@ -55,11 +65,16 @@ TEST(os_refusal, pipe_without_reader_reports_a_device_error_when_the_signal_is_i
     expect_refused_at_once(process::run(expected::program(), s));
 }
 
-TEST(os_refusal, pipe_without_reader_ends_by_the_signal_like_other_tools)
+// Where the platform has no signals (WASI), the write is refused like any device's.
+TEST(os_refusal, pipe_without_reader_ends_by_the_signal_like_other_tools_or_is_a_device_error_without_signals)
 {
     process::setup s;
     s.standard_output = process::output::reader_gone;
     const process::outcome run = process::run(expected::program(), s);
+    if (!expected::signals()) {
+        expect_refused_at_once(run);
+        return;
+    }
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_FALSE(run.exit_status.has_value());
     EXPECT_EQ(run.err, "");

@@ -1,0 +1,56 @@
+// build_page.mjs MODULE NODE_MODULES OUTPUT VERSION
+// Makes kelbo12.html: web/page.html with the bundled script and style of
+// web/page.js and web/page.css (bundled by esbuild from NODE_MODULES) and the
+// module MODULE inlined in base64, so the one file needs nothing else. The same
+// inputs give the same bytes.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const [module_path, node_modules, output, version] = process.argv.slice(2);
+if (version === undefined) {
+    process.stderr.write('usage: build_page.mjs MODULE NODE_MODULES OUTPUT VERSION\n');
+    process.exit(2);
+}
+const here = dirname(fileURLToPath(import.meta.url));
+const esbuild = createRequire(join(node_modules, 'noop.js'))('esbuild');
+
+const bundled = await esbuild.build({
+    entryPoints: [join(here, 'page.js'), join(here, 'page.css')],
+    absWorkingDir: here,
+    nodePaths: [node_modules],
+    bundle: true,
+    minify: true,
+    format: 'iife',
+    target: ['es2020', 'chrome100', 'firefox100', 'safari15'],
+    legalComments: 'inline',
+    charset: 'utf8',
+    outdir: 'out',
+    write: false,
+    logLevel: 'error',
+});
+function output_of(extension) {
+    const found = bundled.outputFiles.filter((file) => file.path.endsWith(extension));
+    if (found.length !== 1) {
+        throw new Error(`esbuild made ${found.length} ${extension} files`);
+    }
+    return found[0].text;
+}
+const script = output_of('.js');
+const style = output_of('.css');
+// Inside a <script> or <style> element, these would end it early.
+for (const [text, closing] of [[script, '</script'], [style, '</style']]) {
+    if (text.toLowerCase().includes(closing)) {
+        throw new Error(`the bundle holds ${closing}`);
+    }
+}
+
+const parts = {
+    '@STYLE@': style.trim(),
+    '@SCRIPT@': script.trim(),
+    '@MODULE@': readFileSync(module_path).toString('base64'),
+    '@VERSION@': `Version ${version}.`,
+};
+const page = readFileSync(join(here, 'page.html'), 'utf8').replace(/@(STYLE|SCRIPT|MODULE|VERSION)@/g, (m) => parts[m]);
+writeFileSync(output, page);
