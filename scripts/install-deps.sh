@@ -73,6 +73,7 @@ take_back_architectures() {
   done
   ((${#added[@]} == 0)) || $sudo apt-get update -qq || true
 }
+# shellcheck disable=SC2154 # status is set as the trap begins, which shellcheck does not follow
 trap 'status=$?; ((status == 0)) || take_back_architectures; exit $status' EXIT
 for package in "${missing[@]}"; do
   if [[ $package == *:* ]]; then

@@ -30,9 +30,9 @@ second_try_under_wine() {
   if [ -z "$failed" ] || grep -qvE '^wine(32|64)\.' <<<"$failed"; then
     return 1
   fi
-  echo "second try under Wine for:" $failed
+  echo "second try under Wine for: ${failed//$'\n'/ }"
   ctest --test-dir "build/$1" --output-on-failure --rerun-failed
-  flaky_under_wine+=($failed)
+  mapfile -t -O "${#flaky_under_wine[@]}" flaky_under_wine <<<"$failed"
 }
 flaky_under_wine=()
 
@@ -79,7 +79,7 @@ cmake --build build/musl-tests
 # (build/musl-tests) included: linux-<arch>.*. A missing cross compiler fails here.
 host_arch=$(dpkg --print-architecture)
 architectures=$(scripts/architectures.sh)
-echo "Debian $(scripts/architectures.sh release)'s architectures:" $architectures
+echo "Debian $(scripts/architectures.sh release)'s architectures: ${architectures//$'\n'/ }"
 linux_builds="$PWD/build/musl-tests"
 for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
@@ -160,6 +160,6 @@ else
 fi
 
 stage ""
-echo "time by stage: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g')"
+echo "time by stage: $(IFS=,; joined="${stage_times[*]}"; echo "${joined//,/, }")"
 [ ${#flaky_under_wine[@]} -eq 0 ] || echo "passed under Wine on the second try: ${flaky_under_wine[*]}"
 echo "total: $passed passed, 0 failed, $skipped skipped"
