@@ -20,7 +20,7 @@ void start_up()
 }  // namespace run
 
 // The command line and the environment are handed over by the platform and never read.
-int main(int, char**, char**)
+int main(int /*argc*/, char** /*argv*/, char** /*envp*/)
 {
     run::start_up();
     kelbo12();

@@ -7,7 +7,7 @@
 // streams of the build it belongs to, and leaves a line begun there for shutdown
 // to end. The program proper never writes to standard error this way, so it
 // cannot show where those bytes go; the process tests run this instead.
-int main(int, char**, char**)
+int main(int /*argc*/, char** /*argv*/, char** /*envp*/)
 {
     static std::array<char, 600> long_text;
     for (std::size_t i = 0; i < long_text.size(); ++i) {

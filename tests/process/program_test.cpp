@@ -134,7 +134,7 @@ process::outcome run_traced(const std::string& program, const std::string& injec
     s.arguments.insert(s.arguments.end(), {"-o", trace, program});
     process::outcome run = process::run({"", "/usr/bin/strace"}, s);
     writes = traced_writes(trace);
-    std::remove(trace.c_str());
+    EXPECT_EQ(std::remove(trace.c_str()), 0) << trace;
     return run;
 }
 
