@@ -27,6 +27,8 @@ if [[ ${1:-} == --test ]]; then
     rpm rpmlint rpm2cpio cpio
     # the layout check of the sources
     clang-format
+    # the analysers: shellcheck reads every shell script, clang-tidy the C++
+    shellcheck clang-tidy
     # libvterm, whose screen the process tests read to see what a terminal shows
     libvterm-dev
     # diffoscope says where two builds that should be the same differ

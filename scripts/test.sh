@@ -100,7 +100,8 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN64_FAULT_EXE="$PWD/build/mingw-x86_64/tests/fault/kelbo12_fault.exe" \
   -DKELBO12_WINE32=/usr/bin/wine \
   -DKELBO12_WINE="$wine_loader" \
-  -DKELBO12_CHECK_FORMAT=ON
+  -DKELBO12_CHECK_FORMAT=ON \
+  -DKELBO12_STATIC_ANALYSIS=ON
 
 # The C library's streams, which Windows builds write through, under every test here too.
 configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
