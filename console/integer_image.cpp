@@ -22,11 +22,11 @@ char* put_decimal(std::uint32_t magnitude, char* end)
         const std::uint32_t pair = magnitude % 100;
         magnitude /= 100;
         end -= 2;
-        std::memcpy(end, digit_pairs + 2 * std::size_t{pair}, 2);
+        std::memcpy(end, digit_pairs + (2 * std::size_t{pair}), 2);
     }
     if (magnitude >= 10) {
         end -= 2;
-        std::memcpy(end, digit_pairs + 2 * std::size_t{magnitude}, 2);
+        std::memcpy(end, digit_pairs + (2 * std::size_t{magnitude}), 2);
     } else {
         *--end = static_cast<char>('0' + magnitude);
     }

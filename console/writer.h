@@ -63,7 +63,8 @@ void put_line_head(text_file& file, std::string_view head);
     buffer[tail.size()] = '\n';
     ++file.line;
     if (head_length != 0) [[unlikely]] {
-        put_line_head(file, {text.data(), head_length});
+        // A view of the text's beginning, its length given: no terminating byte is read.
+        put_line_head(file, {text.data(), head_length});  // NOLINT(bugprone-suspicious-stringview-data-usage)
     }
     if (!stream_write(file.stream, {buffer.data(), tail.size() + 1})) [[unlikely]] {
         line_refused();

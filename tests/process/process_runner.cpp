@@ -339,7 +339,7 @@ outcome run(const command& what, const setup& how)
             if (done) {
                 close(sources[i].fd);
                 sources[i].fd = -1;
-                if (i == 1) {
+                if (i == 1 && terminal) {
                     terminal->main_side = -1;
                 }
             }
