@@ -201,7 +201,7 @@ std::string error_writer_text()
 {
     std::string long_text;
     for (int i = 0; i < 600; ++i) {
-        long_text += static_cast<char>('a' + i % 26);
+        long_text += static_cast<char>('a' + (i % 26));
     }
     return "text    42 and a line\n\n\n" + long_text + "\nbegun\n";
 }
