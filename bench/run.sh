@@ -143,8 +143,11 @@ done
 # the moment the new program is in place (its counter is enabled at exec).
 # Both move by one or two from run to run with where the stack lands.
 perf_works=0
-perf stat -x, -e minor-faults -o "$work/perf.log" true && perf_works=1 \
-  || note "perf cannot count page faults here (kernel.perf_event_paranoid?): that column stays empty"
+if perf stat -x, -e minor-faults -o "$work/perf.log" true; then
+  perf_works=1
+else
+  note "perf cannot count page faults here (kernel.perf_event_paranoid?): that column stays empty"
+fi
 note "reading peak resident memory and page faults over $rss_runs runs each"
 for ((i = 0; i < rss_runs; ++i)); do
   for name in "${names[@]}"; do
@@ -208,6 +211,7 @@ cpuid_count() {
   local sites
   sites=$(wc -l <"$script")
   if ((sites == 0)); then echo 0; return; fi
+  # shellcheck disable=SC2016 # $cpuid is gdb's own variable, for gdb to expand
   printf 'set $cpuid = 0\ncommands 1-%d\nsilent\nset $cpuid = $cpuid + 1\ncontinue\nend\nrun >/dev/null\nprintf "cpuid %%d\\n", $cpuid\n' \
     "$sites" >>"$script"
   gdb -batch -nx -x "$script" "$1" 2>/dev/null | awk '$1 == "cpuid" { print $2 }'

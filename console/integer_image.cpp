@@ -22,11 +22,11 @@ char* put_decimal(std::uint32_t magnitude, char* end)
         const std::uint32_t pair = magnitude % 100;
         magnitude /= 100;
         end -= 2;
-        std::memcpy(end, digit_pairs + 2 * pair, 2);
+        std::memcpy(end, digit_pairs + (2 * std::size_t{pair}), 2);
     }
     if (magnitude >= 10) {
         end -= 2;
-        std::memcpy(end, digit_pairs + 2 * magnitude, 2);
+        std::memcpy(end, digit_pairs + (2 * std::size_t{magnitude}), 2);
     } else {
         *--end = static_cast<char>('0' + magnitude);
     }
@@ -44,6 +44,8 @@ char* put_digits(std::uint32_t magnitude, std::uint32_t base, char* end)
 
 }  // namespace
 
+// Item, width and base are in the order of the writer's integer put, whose callers name each.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::string_view integer_image(std::int32_t item, int width, int base, field_buffer& buffer)
 {
     char* const end = buffer.data() + buffer.size();

@@ -57,12 +57,14 @@ void put_line_head(text_file& file, std::string_view head);
 {
     const std::size_t head_length = text.size() > put_line_buffer_text ? text.size() - put_line_buffer_text : 0;
     const std::string_view tail{text.data() + head_length, text.size() - head_length};
-    std::array<char, put_line_buffer_text + 1> buffer;
+    // Only the bytes written below leave; clearing the rest first would cost every line.
+    std::array<char, put_line_buffer_text + 1> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::copy(tail.begin(), tail.end(), buffer.begin());
     buffer[tail.size()] = '\n';
     ++file.line;
     if (head_length != 0) [[unlikely]] {
-        put_line_head(file, {text.data(), head_length});
+        // A view of the text's beginning, its length given: no terminating byte is read.
+        put_line_head(file, {text.data(), head_length});  // NOLINT(bugprone-suspicious-stringview-data-usage)
     }
     if (!stream_write(file.stream, {buffer.data(), tail.size() + 1})) [[unlikely]] {
         line_refused();

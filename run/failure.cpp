@@ -24,7 +24,7 @@ std::string_view decimal_image(unsigned long value, char (&digits)[20])
     char* const end = digits + sizeof digits;
     char* first = end;
     do {
-        *--first = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + (value % 10));
         value /= 10;
     } while (value != 0);
     return {first, static_cast<std::size_t>(end - first)};

@@ -29,6 +29,8 @@ if [[ ${1:-} == --test ]]; then
     rpm rpmlint rpm2cpio cpio
     # the layout check of the sources
     clang-format
+    # the analysers: shellcheck reads every shell script, clang-tidy the C++
+    shellcheck clang-tidy
     # libvterm, whose screen the process tests read to see what a terminal shows
     libvterm-dev
     # diffoscope says where two builds that should be the same differ
@@ -82,6 +84,7 @@ take_back_architectures() {
   done
   ((${#added[@]} == 0)) || $sudo apt-get update -qq || true
 }
+# shellcheck disable=SC2154 # status is set as the trap begins, which shellcheck does not follow
 trap 'status=$?; ((status == 0)) || take_back_architectures; exit $status' EXIT
 for package in "${missing[@]}"; do
   if [[ $package == *:* ]]; then

@@ -81,9 +81,9 @@ second_try_under_wine() {
   if [ -z "$failed" ] || grep -qvE '^wine(32|64)\.' <<<"$failed"; then
     return 1
   fi
-  echo "second try under Wine for:" $failed
+  echo "second try under Wine for: ${failed//$'\n'/ }"
   ctest --test-dir "build/$1" --output-on-failure --rerun-failed
-  flaky_under_wine+=($failed)
+  mapfile -t -O "${#flaky_under_wine[@]}" flaky_under_wine <<<"$failed"
 }
 flaky_under_wine=()
 
@@ -138,7 +138,7 @@ cmake --build build/musl-tests
 # (build/musl-tests) included: linux-<arch>.*. A missing cross compiler fails here.
 host_arch=$(dpkg --print-architecture)
 architectures=$(scripts/architectures.sh)
-echo "Debian $(scripts/architectures.sh release)'s architectures:" $architectures
+echo "Debian $(scripts/architectures.sh release)'s architectures: ${architectures//$'\n'/ }"
 linux_builds="$PWD/build/musl-tests"
 for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
@@ -169,7 +169,8 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WINE32=/usr/bin/wine \
   -DKELBO12_WINE="$wine_loader" \
   -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix" \
-  -DKELBO12_CHECK_FORMAT=ON
+  -DKELBO12_CHECK_FORMAT=ON \
+  -DKELBO12_STATIC_ANALYSIS=ON
 tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 
 # The C library's streams, which Windows builds write through, under every test here too.
@@ -239,7 +240,7 @@ else
 fi
 
 stage ""
-echo "time by stage: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g')"
+echo "time by stage: $(IFS=,; joined="${stage_times[*]}"; echo "${joined//,/, }")"
 echo "whole run: $SECONDS s ($((SECONDS / 60)) min $((SECONDS % 60)) s)"
 [ ${#flaky_under_wine[@]} -eq 0 ] || echo "passed under Wine on the second try: ${flaky_under_wine[*]}"
 echo "total: $passed passed, 0 failed, $skipped skipped"

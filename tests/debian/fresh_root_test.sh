@@ -38,6 +38,7 @@ command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/i
 
 # The Debian archive, and its security archive, from which apt installs here.
 host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# shellcheck disable=SC2016 # apt's own fields, which apt-get fills in
 targets=$(apt-get indextargets --format '$(ORIGIN) $(RELEASE) $(REPO_URI)' 'Identifier: Packages')
 archive=$(awk -v r="$host_codename" '$1 == "Debian" && $2 == r { print $3; exit }' <<<"$targets")
 security=$(awk -v r="$host_codename-security" '$1 == "Debian" && $2 == r { print $3; exit }' <<<"$targets")
@@ -84,6 +85,7 @@ mmdebstrap --variant=apt --components=main --include=ca-certificates,git,sudo \
   "$codename" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1 &
 wait "$!" ||
   { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap could not make the root (its log: $work/mmdebstrap.log)"; }
+# shellcheck source=/dev/null disable=SC2031 # the new root's release file, read in a subshell of its own
 echo "$(. "$root/etc/os-release" && echo "$PRETTY_NAME"), made in $SECONDS s"
 
 # What an installed system has, and a machine's devices and file systems.
@@ -182,7 +184,7 @@ for arch in $(KELBO12_OS_RELEASE=$root/etc/os-release "$source/scripts/architect
     skipped=$((skipped + $(grep -cE "linux-$arch\..*Skipped" "$log" || true)))
   done
   echo "linux-$arch: $passed tests passed, $skipped skipped"
-  [ "$passed" -gt 0 ] && [ "$skipped" -eq 0 ] || fail "the tests of $arch, which only Debian $codename builds, did not all run"
+  { [ "$passed" -gt 0 ] && [ "$skipped" -eq 0 ]; } || fail "the tests of $arch, which only Debian $codename builds, did not all run"
 done
 
 # Every variation that the reproducible stage applies here, it applies there.
@@ -192,6 +194,6 @@ if [ -n "$reference" ] && [ -f "$reference" ]; then
   missing=$(grep '^applied ' "$reference" | sed 's/^applied //' | while read -r name; do
     grep -qx "applied $name" "$variations" || echo "$name"
   done)
-  [ -z "$missing" ] || fail "the reproducible stage in the root left out what it applies here: $(echo $missing)"
+  [ -z "$missing" ] || fail "the reproducible stage in the root left out what it applies here: ${missing//$'\n'/ }"
   echo "its reproducible stage applied every variation applied here: $(grep -c '^applied ' "$variations")"
 fi

@@ -16,8 +16,12 @@ header=$(grep -m 1 '^| architecture | processor |' "$readme") || {
 }
 table_releases=$(printf '%s\n' "$header" | grep -o 'Debian [0-9]*' | sed 's/Debian //')
 listed_releases=$(for arch in $("$list" all); do "$list" releases "$arch" | tr ',' '\n'; done | sort -n -u)
-if [ "$(echo $table_releases)" != "$(echo $listed_releases)" ]; then
-  echo "the README's table has columns for Debian $(echo $table_releases), the list names $(echo $listed_releases)"
+# words LINES: the lines on one line, a space between each.
+words() {
+  printf '%s' "$1" | tr '\n' ' '
+}
+if [ "$table_releases" != "$listed_releases" ]; then
+  echo "the README's table has columns for Debian $(words "$table_releases"), the list names $(words "$listed_releases")"
   exit 1
 fi
 
@@ -45,4 +49,4 @@ if [ "$rows" -ne "$count" ]; then
   failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ] || exit 1
-echo "the README's table has the $count architectures of Debian $(echo $table_releases)"
+echo "the README's table has the $count architectures of Debian $(words "$table_releases")"

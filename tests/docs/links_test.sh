@@ -8,7 +8,7 @@ shift
 
 # GitHub's anchor for a heading: lower case, punctuation but - and _ dropped, spaces as -.
 anchors_of() {
-  sed -n 's/^#\{1,6\} \{1,\}//p' "$1" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
+  sed -n 's/^#\{1,6\} \{1,\}//p' "$1" | tr '[:upper:]' '[:lower:]' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
 }
 
 dead=0

@@ -11,7 +11,7 @@ int main(int /*argument_count*/, char** /*arguments*/)
 {
     static std::array<char, 600> long_text;
     for (std::size_t i = 0; i < long_text.size(); ++i) {
-        long_text[i] = static_cast<char>('a' + i % 26);
+        long_text[i] = static_cast<char>('a' + (i % 26));
     }
     console::open_standard_files();
     console::text_file& err = console::standard_err;

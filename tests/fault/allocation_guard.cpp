@@ -32,7 +32,7 @@ void tell_refusals()
 {
     if (refused_requests != 0) {
         static const char complaint[] = "allocation guard: the failure road asked the heap for storage\n";
-        (void)!write(STDERR_FILENO, complaint, sizeof complaint - 1);
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, complaint, sizeof complaint - 1);
     }
 }
 

@@ -32,7 +32,8 @@ plan read_plan()
     std::string_view rest = text != nullptr ? text : "";
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find(','), rest.size());
-        const std::string_view entry(rest.data(), end);
+        // The entry's length is given: no terminating byte is read.
+        const std::string_view entry(rest.data(), end);  // NOLINT(bugprone-suspicious-stringview-data-usage)
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (const long n = number_after(entry, "heap")) {
             p.heap = n;

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the package tests: a scratch folder that goes with the test, a way
 # to fail with a message, the package that cpack makes, and a packaged
 # program's run.
@@ -14,8 +15,10 @@ fail() {
 make_package() {
   "$1" --config "$2" -G "$3" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
   pattern=$4
+  # shellcheck disable=SC2086 # the pattern is a glob, matched here
   set -- "$work"/out/$pattern
-  [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one $pattern, found: $*"
+  { [ $# -eq 1 ] && [ -f "$1" ]; } || fail "expected one $pattern, found: $*"
+  # shellcheck disable=SC2034 # read by the test that sourced this file
   package=$1
 }
 

@@ -85,6 +85,7 @@ else
   # takes a host only with -l: "a remote host may only be specified when
   # listing privileges". Ahead on the PATH, this sudo drops the host.
   mkdir -p "$work/bin"
+  # shellcheck disable=SC2016 # the arguments of the sudo written here
   printf '#!/bin/sh\nif [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi\nexec %s "$@"\n' \
     "$(command -v sudo)" >"$work/bin/sudo"
   chmod 0755 "$work/bin/sudo"
@@ -95,7 +96,7 @@ else
     applies user_group "the varied build runs as $builder:$builder, the control build as $(id -un):$(id -gn)"
     vary+=("--vary=user_group.available+=$builder:$builder")
   else
-    leave_out user_group "sudo cannot run a command as $builder: $(echo $probe $(cat "$work/sudo-warning"))"
+    leave_out user_group "sudo cannot run a command as $builder: $({ printf '%s\n' "$probe"; cat "$work/sudo-warning"; } | paste -sd ' ')"
   fi
 fi
 as_builder=()
@@ -121,7 +122,7 @@ unmount_probe() {
   if refusal=$("${as_builder[@]}" fusermount -u "$probe_folder/over" 2>&1) && ! mounted_over; then
     return 0
   fi
-  echo "fusermount -u cannot take the mount away: $(echo $refusal)"
+  echo "fusermount -u cannot take the mount away: ${refusal//$'\n'/ }"
   umount "$probe_folder/over" 2>/dev/null || umount -l "$probe_folder/over" 2>/dev/null || true
   return 1
 }
@@ -180,7 +181,7 @@ if probe=$(uts_probe) && [ "$probe" = kelbo12-probe ]; then
   applies domain_host "the varied build runs in a UTS namespace named reprotest-capture-hostname"
   [ ${#as_builder[@]} -eq 0 ] || vary+=(--vary=domain_host.use_sudo=1)
 else
-  leave_out domain_host "no UTS namespace of its own here, as reprotest makes it: $(echo $probe)"
+  leave_out domain_host "no UTS namespace of its own here, as reprotest makes it: ${probe//$'\n'/ }"
 fi
 
 if probe=$(setarch "$(uname -m)" --uname-2.6 uname -r 2>&1) && [[ $probe == 2.6.* ]]; then

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,8 +20,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-
-extern char** environ;
 
 namespace process {
 
@@ -31,15 +31,18 @@ constexpr std::size_t error_output_cut_off = std::size_t{1} << 20;
 // 32-bit Wine on a loaded machine takes a few seconds; this leaves it plenty.
 constexpr std::chrono::seconds time_limit{60};
 
+std::string temporary_file_template()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder != nullptr ? folder : "/tmp") + "/kelbo12-test-XXXXXX";
+}
+
 struct temporary_file {
     std::string path;
     int descriptor;
 
-    temporary_file()
+    temporary_file() : path(temporary_file_template()), descriptor(mkstemp(path.data()))
     {
-        const char* folder = std::getenv("TMPDIR");
-        path = std::string(folder != nullptr ? folder : "/tmp") + "/kelbo12-test-XXXXXX";
-        descriptor = mkstemp(path.data());
         if (descriptor < 0) {
             throw std::runtime_error("mkstemp failed");
         }
@@ -51,6 +54,8 @@ struct temporary_file {
     }
     temporary_file(const temporary_file&) = delete;
     temporary_file& operator=(const temporary_file&) = delete;
+    temporary_file(temporary_file&&) = delete;
+    temporary_file& operator=(temporary_file&&) = delete;
 };
 
 void move_to(int from, int to)
@@ -78,12 +83,11 @@ bool uses_terminal(const setup& how)
 // Both sides of a pseudo-terminal. The runner keeps the main side; its copy
 // of the other is closed once the child has its own.
 struct pseudo_terminal {
-    int main_side = -1;
+    int main_side = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     int other_side = -1;
 
     pseudo_terminal()
     {
-        main_side = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (main_side < 0 || grantpt(main_side) != 0 || unlockpt(main_side) != 0) {
             throw std::runtime_error("posix_openpt failed");
         }
@@ -111,6 +115,8 @@ struct pseudo_terminal {
     }
     pseudo_terminal(const pseudo_terminal&) = delete;
     pseudo_terminal& operator=(const pseudo_terminal&) = delete;
+    pseudo_terminal(pseudo_terminal&&) = delete;
+    pseudo_terminal& operator=(pseudo_terminal&&) = delete;
 };
 
 // In the child, between fork and exec: only async-signal-safe calls.
@@ -169,9 +175,13 @@ struct pseudo_terminal {
             close(descriptor);
         }
     }
-    signal(SIGPIPE, how.ignore_broken_pipe_signal ? SIG_IGN : SIG_DFL);
+    if (signal(SIGPIPE, how.ignore_broken_pipe_signal ? SIG_IGN : SIG_DFL) == SIG_ERR) {
+        _exit(126);
+    }
     if (how.output_file_size_limit) {
-        signal(SIGXFSZ, SIG_IGN);
+        if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+            _exit(126);
+        }
         const rlimit limit{*how.output_file_size_limit, *how.output_file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -181,12 +191,8 @@ struct pseudo_terminal {
 
 bool is_sanitizer_setting(std::string_view entry)
 {
-    for (const std::string_view prefix : {"ASAN_OPTIONS=", "LSAN_OPTIONS=", "UBSAN_OPTIONS="}) {
-        if (entry.substr(0, prefix.size()) == prefix) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::array<std::string_view, 3> prefixes{"ASAN_OPTIONS=", "LSAN_OPTIONS=", "UBSAN_OPTIONS="};
+    return std::ranges::any_of(prefixes, [entry](std::string_view prefix) { return entry.starts_with(prefix); });
 }
 
 // A replaced environment still carries the sanitizers' settings: they are the
@@ -222,6 +228,7 @@ int write_sealed_file()
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         pointers.push_back(s.data());
     }
@@ -293,10 +300,11 @@ outcome run(const command& what, const setup& how)
     outcome result;
     // Both are read side by side, so neither can fill up while the other is waited for.
     std::vector<pollfd> sources{{err_pipe[0], POLLIN, 0}};
+    std::vector<std::string*> into{&result.err};
     if (terminal) {
         sources.push_back({terminal->main_side, POLLIN, 0});
+        into.push_back(&result.terminal);
     }
-    std::string* const into[] = {&result.err, &result.terminal};
     char chunk[4096];
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
     while (sources[0].fd >= 0 || (sources.size() > 1 && sources[1].fd >= 0)) {
@@ -331,7 +339,7 @@ outcome run(const command& what, const setup& how)
             if (done) {
                 close(sources[i].fd);
                 sources[i].fd = -1;
-                if (i == 1) {
+                if (i == 1 && terminal) {
                     terminal->main_side = -1;
                 }
             }

@@ -134,7 +134,7 @@ process::outcome run_traced(const std::string& program, const std::string& injec
     s.arguments.insert(s.arguments.end(), {"-o", trace, program});
     process::outcome run = process::run({"", "/usr/bin/strace"}, s);
     writes = traced_writes(trace);
-    std::remove(trace.c_str());
+    EXPECT_EQ(std::remove(trace.c_str()), 0) << trace;
     return run;
 }
 
@@ -201,7 +201,7 @@ std::string error_writer_text()
 {
     std::string long_text;
     for (int i = 0; i < 600; ++i) {
-        long_text += static_cast<char>('a' + i % 26);
+        long_text += static_cast<char>('a' + (i % 26));
     }
     return "text    42 and a line\n\n\n" + long_text + "\nbegun\n";
 }

@@ -67,6 +67,7 @@ std::string shown(std::string_view bytes, int rows, int columns)
     vterm_input_write(terminal.get(), bytes.data(), bytes.size());
 
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
         lines.push_back(row_text(screen, row, columns));
     }

@@ -7,7 +7,7 @@ namespace {
 std::jmp_buf jump_target;
 run::failure_handler replaced = nullptr;
 
-[[noreturn]] void jump_back(const run::exception_occurrence&)
+[[noreturn]] void jump_back(const run::exception_occurrence& /*occurrence*/)
 {
     std::longjmp(jump_target, 1);
 }

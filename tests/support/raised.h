@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "run/failure.h"
 
@@ -25,7 +26,7 @@ std::optional<failure> by(Action&& action)
 {
     install();
     if (setjmp(landing()) == 0) {
-        action();
+        std::forward<Action>(action)();
         uninstall();
         return std::nullopt;
     }

@@ -85,7 +85,7 @@ struct base_name_case {
 
 constexpr base_name_case base_name_cases[] = {
     {"/work/demo/kelbo12.cpp", "kelbo12"},
-    {"C:\\src\\console\\writer.cpp", "writer"},
+    {R"(C:\src\console\writer.cpp)", "writer"},
     {"C:\\src/mixed\\kelbo12.cpp", "kelbo12"},
     {"kelbo12", "kelbo12"},
     {"dir.d/name", "name"},

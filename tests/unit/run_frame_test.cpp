@@ -140,12 +140,16 @@ TEST(last_chance_handler, shuts_down_before_reporting)
         {
             ready_writer();
             console::put("half a line");
-            std::atexit([] {
+            // A check that was never registered would pass by never running.
+            const int registered = std::atexit([] {
                 // Runs inside exit, after the report: the shutdown line end must already be there.
                 if (recording_stream::taken(stdout) != "half a line\n") {
                     std::_Exit(4);
                 }
             });
+            if (registered != 0) {
+                std::_Exit(6);
+            }
             run::raise_exception(run::failure_kind::storage_error, "heap exhausted");
         },
         testing::ExitedWithCode(1), Eq("\nraised STORAGE_ERROR : heap exhausted\n"));
@@ -167,13 +171,17 @@ TEST(last_chance_handler, loses_what_pipes_without_readers_refuse_and_still_ends
             close(ends[0]);
             dup2(ends[1], STDOUT_FILENO);
             dup2(ends[1], STDERR_FILENO);
-            std::signal(SIGPIPE, SIG_DFL);
+            if (std::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+                std::_Exit(5);
+            }
             ready_writer();
             console::put("begun");
             // Unbuffered, as the writer's own platform streams leave it, so the line end meets the pipe at once.
-            std::setvbuf(stdout, nullptr, _IONBF, 0);
+            if (std::setvbuf(stdout, nullptr, _IONBF, 0) != 0) {
+                std::_Exit(5);
+            }
             recording_stream::pass_to_platform(true);
-            std::atexit([] {
+            const int registered = std::atexit([] {
                 // The shutdown line end was refused, so the report is of the program_error it caused.
                 const bool line_end_lost = recording_stream::taken(stdout) == "begun" &&
                                            run::failure_in_flight().kind == run::failure_kind::program_error;
@@ -181,6 +189,9 @@ TEST(last_chance_handler, loses_what_pipes_without_readers_refuse_and_still_ends
                     std::_Exit(4);
                 }
             });
+            if (registered != 0) {
+                std::_Exit(6);
+            }
             run::raise_exception(run::failure_kind::storage_error, "heap exhausted");
         },
         testing::ExitedWithCode(1), Eq(""));

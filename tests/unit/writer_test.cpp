@@ -100,7 +100,7 @@ TEST_P(platform_calls, each_operation_makes_the_calls_it_should)
 const std::string six_hundred = [] {
     std::string text;
     for (int i = 0; i < 600; ++i) {
-        text += static_cast<char>('a' + i % 26);
+        text += static_cast<char>('a' + (i % 26));
     }
     return text;
 }();

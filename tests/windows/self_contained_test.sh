@@ -16,7 +16,7 @@ fail() {
 printf '%s\n' "$headers" | grep -q "file format $format\$" || fail "not of format $format"
 printf '%s\n' "$headers" | grep -q '^Subsystem.*(Windows CUI)' || fail "not a console program"
 
-dlls=$(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+dlls=$(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u)
 [ -n "$dlls" ] || fail "no imported DLL found in the headers"
 for dll in $dlls; do
   case $dll in
@@ -24,4 +24,4 @@ for dll in $dlls; do
   *) fail "imports $dll; only kernel32.dll and msvcrt.dll, which come with every Windows, are expected" ;;
   esac
 done
-echo "$exe: $format console program importing only" $dlls
+echo "$exe: $format console program importing only $(printf '%s' "$dlls" | tr '\n' ' ')"
