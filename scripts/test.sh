@@ -67,6 +67,8 @@ else
   root_pid=$!
   # A stage here that fails ends the run; the root's test then cleans up and ends too.
   trap '[ -z "$root_pid" ] || { kill "$root_pid" 2>/dev/null && wait "$root_pid"; } || true' EXIT
+  # Ended by a signal, the run ends the root's test as well.
+  trap 'exit 143' TERM INT HUP
   echo "making the Debian 13 root beside the stages (its log: $debian_13/stage.log)"
 fi
 

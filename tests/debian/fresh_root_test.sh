@@ -162,11 +162,15 @@ fi
 
 echo "== scripts/test.sh --release-tools in the root"
 # Of its log, the stages, the variations, the summary and what apt refuses.
-set +e
-in_root "scripts/test.sh --release-tools" 2>&1 | tee "$work/test.log" |
-  grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |whole run: |total: |install-deps.sh: |E: )'
-status=${PIPESTATUS[0]}
-set -e
+# Both are waited for in the background, as in_root's commands are.
+in_root "scripts/test.sh --release-tools" >"$work/test.log" 2>&1 &
+test_pid=$!
+tail -n +1 -f --pid="$test_pid" "$work/test.log" |
+  grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |whole run: |total: |install-deps.sh: |E: )' &
+shown_pid=$!
+status=0
+wait "$test_pid" || status=$?
+wait "$shown_pid" || true
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$work/test.log" >&2
   fail "scripts/test.sh --release-tools ended with status $status in the Debian $codename root (its log: $work/test.log)"
