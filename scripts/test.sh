@@ -48,7 +48,10 @@ scripts/install-deps.sh --test
 # root is made and installed into from now on, beside the stages here, which
 # wait on the processor where it waits on the network and dpkg; its own test
 # run starts once these stages are done (the debian-13 stage, at the end).
+# Both the reproducible stage and the root clone the committed sources, so both need this tree to be a checkout.
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+checkout=no
+if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then checkout=yes; fi
 debian_13=build/debian-13
 root_pid=""
 root_skipped=""
@@ -56,7 +59,7 @@ if [ "$(id -u)" -ne 0 ]; then
   root_skipped="not run as root, so no Debian 13 root can be made"
 elif [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 13 ]; then
   root_skipped="this machine runs Debian 13 itself"
-elif [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$(pwd -P)" ]; then
+elif [ "$checkout" = no ]; then
   root_skipped="not a git checkout, so there is no commit to clone"
 else
   mkdir -p "$debian_13"
@@ -219,7 +222,7 @@ tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtur
 # and one that varies all it can here, which must give the same bytes with no
 # folder's path in them.
 stage reproducible
-if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
+if [ "$checkout" = yes ]; then
   tests/package/reproducible_test.sh . build/reproducible
   passed=$((passed + 1))
 else
