@@ -3,10 +3,10 @@
 # Builds kelbo12 and runs every test through CTest.
 #
 # With --release-tools, only what this Debian release's own tools can change:
-# every build that its compilers make, the tests of every program that its
-# release ships (under its Wine and QEMU, in its packages, reproducible under
-# its reprotest) and its analysers. It leaves out the stages that build
-# nothing a release ships and test only what is the same on every release,
+# every program that its release ships, built with its compilers, and the
+# tests of each (under its Wine, QEMU, Node and Chromium, in its packages,
+# reproducible under its reprotest). It leaves out the builds and tests that
+# ship nothing and whose tests every release's full run makes the same way,
 # saying which and why. The Debian 13 stage runs it in the Debian 13 root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,14 +30,18 @@ left_out() {
 }
 
 # stage NAME: says that a stage begins, and keeps how long the one before took.
+# With --release-tools, left_out_here, when set, says what the stage leaves out.
 stage_times=()
 stage_name=""
 stage_start=$SECONDS
+left_out_here=""
 stage() {
   [ -z "$stage_name" ] || stage_times+=("$stage_name $((SECONDS - stage_start)) s")
   stage_name=$1
   stage_start=$SECONDS
   [ -z "$1" ] || echo "== $1"
+  [ -z "$left_out_here" ] || echo "== $1: $left_out_here"
+  left_out_here=""
 }
 
 stage install
@@ -125,10 +129,18 @@ wine_prefix=$PWD/build/wine-prefix
 mkdir -p build
 flock -o "$wine_prefix.lock" tests/windows/wine_prefix.sh create "$wine_loader" "$wine_prefix" \
   >/dev/null 2>&1 </dev/null &
-configure_build_test mingw-i686 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake \
-  -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix"
-configure_build_test mingw-x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
-  -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix"
+for windows in mingw-i686 mingw-x86_64; do
+  if [ "$release_tools" = yes ]; then
+    # The program and its fault-injecting build, which the gcc stage tests under Wine.
+    left_out_here="its unit tests left out, as they ship nothing and test the sources' units, the same on every release"
+    stage "$windows"
+    cmake --preset "$windows" -B "build/$windows" -DKELBO12_FAULT_BUILD=ON >/dev/null
+    cmake --build "build/$windows"
+  else
+    configure_build_test "$windows" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$windows.cmake" \
+      -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix"
+  fi
+done
 
 # The Linux release: static on musl, with the fault-injecting build beside it.
 # The gcc stage runs the process tests and the .deb check against both (musl.*).
@@ -161,6 +173,12 @@ stage wasi
 cmake --preset wasi -B build/wasi-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
 cmake --build build/wasi-tests
 
+# The analysers read the sources, which are the same on every release, and ship nothing.
+analysers=ON
+if [ "$release_tools" = yes ]; then
+  analysers=OFF
+  left_out_here="shellcheck and clang-tidy left out, as they ship nothing and read the sources, the same on every release"
+fi
 configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
   -DKELBO12_WASI_BUILD="$PWD/build/wasi-tests" \
@@ -175,7 +193,7 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WINE="$wine_loader" \
   -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix" \
   -DKELBO12_CHECK_FORMAT=ON \
-  -DKELBO12_STATIC_ANALYSIS=ON
+  -DKELBO12_STATIC_ANALYSIS=$analysers
 tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 
 # The C library's streams, which Windows builds write through, under every test here too.
@@ -185,7 +203,11 @@ else
   configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
 fi
 
-configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+if [ "$release_tools" = yes ]; then
+  left_out clang "it ships nothing: this release's clang builds the WebAssembly release, tested here under Node and Chromium"
+else
+  configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+fi
 
 # The unit tests built for every other architecture of the release, on glibc
 # with the GoogleTest that Debian builds for that architecture, run under
