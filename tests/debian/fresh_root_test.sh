@@ -124,6 +124,12 @@ in_root() {
   wait "$!"
 }
 
+# The processor time of every command run in the root and waited for so far,
+# in seconds: the installs share the processor with the stages outside it.
+processor_seconds() {
+  awk -v ticks="$(getconf CLK_TCK)" '{ print int(($16 + $17) / ticks) }' "/proc/$$/stat"
+}
+
 echo "== scripts/run.sh in the root, with nothing installed"
 status=0
 started=$SECONDS
@@ -146,9 +152,11 @@ echo
 # The test command installs what it needs first; here that is timed on its own.
 echo "== scripts/install-deps.sh --test in the root"
 started=$SECONDS
+started_processor=$(processor_seconds)
 in_root "scripts/install-deps.sh --test" >"$work/install.log" 2>&1 ||
   { tail -n 30 "$work/install.log" >&2; fail "scripts/install-deps.sh --test failed in the root (its log: $work/install.log)"; }
-echo "installed what the test command needs in $((SECONDS - started)) s"
+echo "installed what the test command needs in $((SECONDS - started)) s," \
+  "$(($(processor_seconds) - started_processor)) s of processor time"
 
 if [ -n "${KELBO12_ROOT_TESTS_AFTER:-}" ]; then
   echo "its test run waits for the stages outside the root"
