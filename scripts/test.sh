@@ -191,11 +191,14 @@ stage wasi
 cmake --preset wasi -B build/wasi-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
 cmake --build build/wasi-tests
 
-# The analysers read the sources, which are the same on every release, and ship nothing.
+# The analysers read the sources, and the unit tests test their units: both
+# the same on every release, and neither ships.
 analysers=ON
+unit_tests=ON
 if [ "$release_tools" = yes ]; then
   analysers=OFF
-  left_out_here="shellcheck and clang-tidy left out, as they ship nothing and read the sources, the same on every release"
+  unit_tests=OFF
+  left_out_here="shellcheck, clang-tidy and the unit tests left out, as they ship nothing and test the sources, the same on every release"
 fi
 configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
@@ -211,14 +214,18 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WINE="$wine_loader" \
   -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix" \
   -DKELBO12_CHECK_FORMAT=ON \
-  -DKELBO12_STATIC_ANALYSIS=$analysers
+  -DKELBO12_STATIC_ANALYSIS=$analysers \
+  -DKELBO12_UNIT_TESTS=$unit_tests
 tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 
-# The C library's streams, which Windows builds write through, under every test here too.
+# The C library's streams, which Windows builds write through, under every
+# process test here too. The unit tests, built with stand-ins for the
+# streams, would be the gcc stage's own again.
 if [ "$release_tools" = yes ]; then
   left_out gcc-stdio "it ships nothing: the Windows programs that write through these streams are built and tested here under Wine"
 else
-  configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON
+  configure_build_test gcc-stdio -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DKELBO12_STDIO_STREAMS=ON \
+    -DKELBO12_UNIT_TESTS=OFF
 fi
 
 if [ "$release_tools" = yes ]; then
