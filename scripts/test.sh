@@ -51,7 +51,7 @@ scripts/install-deps.sh --test
 # would run them: in a fresh Debian 13 root, with the committed sources. The
 # root is made and installed into from now on, beside the stages here, which
 # wait on the processor where it waits on the network and dpkg; its own test
-# run starts as the last stage here, the reproducible one, begins (below).
+# run starts once these stages are done (the debian-13 stage, at the end).
 # Both the reproducible stage and the root clone the committed sources, so both need this tree to be a checkout.
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 checkout=no
@@ -78,24 +78,6 @@ else
   trap 'exit 143' TERM INT HUP
   echo "making the Debian 13 root beside the stages (its log: $debian_13/stage.log)"
 fi
-
-# The release of the committed sources twice under reprotest, a control build
-# and one that varies all it can here, which must give the same bytes with no
-# folder's path in them. The control build runs on one processor (reprotest's
-# num_cpus), so the run starts it where another run can use the rest: last
-# here, and, with --release-tools (the Debian 13 root's run, which starts as
-# that last stage begins), first.
-reproducible_stage() {
-  stage reproducible
-  if [ "$checkout" = yes ]; then
-    tests/package/reproducible_test.sh . build/reproducible
-    passed=$((passed + 1))
-  else
-    echo "skipped: not a git checkout, so there is no commit to clone"
-    skipped=$((skipped + 1))
-  fi
-}
-[ "$release_tools" = no ] || reproducible_stage
 
 # second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
 # early without a word (three times in some four thousand runs under Wine here,
@@ -265,17 +247,24 @@ cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
 tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtures/transcript.txt
 
-# The Debian 13 root's test run starts beside this last stage, as its first
-# stage is the same: each control build holds one processor, and the two of
-# them share the machine. The rest of the root's run follows alone.
-[ -n "$root_skipped" ] || touch "$debian_13/go"
-[ "$release_tools" = yes ] || reproducible_stage
+# The release of the committed sources twice under reprotest, a control build
+# and one that varies all it can here, which must give the same bytes with no
+# folder's path in them.
+stage reproducible
+if [ "$checkout" = yes ]; then
+  tests/package/reproducible_test.sh . build/reproducible
+  passed=$((passed + 1))
+else
+  echo "skipped: not a git checkout, so there is no commit to clone"
+  skipped=$((skipped + 1))
+fi
 
 stage debian-13
 if [ -n "$root_skipped" ]; then
   echo "skipped: $root_skipped"
   skipped=$((skipped + 1))
 else
+  touch "$debian_13/go"
   tail -n +1 -f --pid="$root_pid" "$debian_13/stage.log"
   root_status=0
   wait "$root_pid" || root_status=$?

@@ -19,9 +19,8 @@
 # With KELBO12_ROOT_TESTS_AFTER=FILE, the test run in the root waits until
 # FILE exists: scripts/test.sh starts this script at its own start, so that
 # making the root and installing into it, which wait on the network and on
-# dpkg, overlap its stages, and makes FILE as its last stage begins, the
-# reproducible one, which the root's run takes first: their control builds
-# hold one processor each, and the rest of the root's run follows alone.
+# dpkg, overlap its stages, and makes FILE once its stages are done, so that
+# the two test runs do not share the processor.
 set -euo pipefail
 codename=$1
 work=$2
