@@ -49,9 +49,9 @@ scripts/install-deps.sh --test
 
 # Both commands of the README once more, on Debian 13 as a new user of it
 # would run them: in a fresh Debian 13 root, with the committed sources. The
-# root is made and installed into from now on, beside the stages here, which
-# wait on the processor where it waits on the network and dpkg; its own test
-# run starts once these stages are done (the debian-13 stage, at the end).
+# root is made and installed into from now on, beside the stages here, with
+# the processor time that they leave (nice 19); its own test run starts once
+# these stages are done (the debian-13 stage, at the end).
 # Both the reproducible stage and the root clone the committed sources, so both need this tree to be a checkout.
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 checkout=no
@@ -97,13 +97,15 @@ second_try_under_wine() {
 flaky_under_wine=()
 
 # configure_build_test NAME [CMAKE OPTIONS...]
+# With build_target set, only that target is built: the rest of the tree runs nothing.
+build_target=""
 configure_build_test() {
   local name=$1
   shift
   stage "$name"
   # Of the configure step's report, only how 32-bit Windows programs run (or why they cannot).
   cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" | { grep '32-bit' || true; }
-  cmake --build "build/$name"
+  cmake --build "build/$name" ${build_target:+--target "$build_target"}
   local log="build/$name/ctest.log"
   if ! ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"; then
     second_try_under_wine "$name" "$log"
@@ -151,8 +153,9 @@ cmake --build build/musl-tests
 # The Linux release for every other architecture of this Debian release
 # (scripts/architectures.sh), cross-built on musl with its fault-injecting
 # build and error writer. The gcc stage runs the
-# process tables against each through QEMU's user-mode emulator, the host's own
-# (build/musl-tests) included: linux-<arch>.*. A missing cross compiler fails here.
+# process tables against each through QEMU's user-mode emulator, linux-<arch>.*,
+# and checks the .rpm and tarball of the host's own (build/musl-tests), whose
+# musl.* tests run it natively. A missing cross compiler fails here.
 host_arch=$(dpkg --print-architecture)
 architectures=$(scripts/architectures.sh)
 echo "Debian $(scripts/architectures.sh release)'s architectures: ${architectures//$'\n'/ }"
@@ -218,7 +221,10 @@ fi
 
 # The unit tests built for every other architecture of the release, on glibc
 # with the GoogleTest that Debian builds for that architecture, run under
-# QEMU's emulator for its processor (linux-<arch>.*).
+# QEMU's emulator for its processor (linux-<arch>.*). Nothing else in these
+# trees runs (the process tests run on the build's own processor), so they
+# build the unit-test programs alone: that processor's program is the musl
+# release of its linux-<arch> stage.
 release=$(scripts/architectures.sh release)
 for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
@@ -226,7 +232,7 @@ for arch in $architectures; do
     left_out "glibc-$arch" "it ships nothing, and another release builds it too; this release's $arch program is tested here under QEMU (linux-$arch.*)"
     continue
   fi
-  configure_build_test "glibc-$arch" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
+  build_target=kelbo12_unit_tests configure_build_test "glibc-$arch" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/linux-glibc.cmake \
     -DKELBO12_ARCH="$arch" -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-$(scripts/architectures.sh qemu "$arch")"
 done
 
