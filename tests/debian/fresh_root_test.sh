@@ -20,9 +20,7 @@
 # FILE exists: scripts/test.sh starts this script at its own start, so that
 # making the root and installing into it, which wait on the network and on
 # dpkg, overlap its stages, and makes FILE once its stages are done, so that
-# the two test runs do not share the processor. Until then this script runs
-# at the lowest priority (nice 19): the root's making and installs take the
-# processor time that those stages leave, and do not slow them.
+# the two test runs do not share the processor.
 set -euo pipefail
 codename=$1
 work=$2
@@ -36,7 +34,6 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || fail "fresh_root_test.sh makes a root with mmdebstrap, binds in /dev and /proc and chroots: run it as root"
-[ -z "${KELBO12_ROOT_TESTS_AFTER:-}" ] || renice -n 19 -p $$ >/dev/null
 command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/install-deps.sh --test installs it)"
 
 # The Debian archive, and its security archive, from which apt installs here.
@@ -169,7 +166,6 @@ if [ -n "${KELBO12_ROOT_TESTS_AFTER:-}" ]; then
     sleep 1
   done
   echo "waited $((SECONDS - started)) s"
-  renice -n 0 -p $$ >/dev/null
 fi
 
 echo "== scripts/test.sh --release-tools in the root"
