@@ -49,9 +49,9 @@ scripts/install-deps.sh --test
 
 # Both commands of the README once more, on Debian 13 as a new user of it
 # would run them: in a fresh Debian 13 root, with the committed sources. The
-# root is made and installed into from now on, beside the stages here, with
-# the processor time that they leave (nice 19); its own test run starts once
-# these stages are done (the debian-13 stage, at the end).
+# root is made and installed into from now on, beside the stages here, which
+# wait on the processor where it waits on the network and dpkg; its own test
+# run starts once these stages are done (the debian-13 stage, at the end).
 # Both the reproducible stage and the root clone the committed sources, so both need this tree to be a checkout.
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 checkout=no
