@@ -45,13 +45,14 @@ stage() {
 }
 
 stage install
-scripts/install-deps.sh --test
 
 # Both commands of the README once more, on Debian 13 as a new user of it
 # would run them: in a fresh Debian 13 root, with the committed sources. The
-# root is made and installed into from now on, beside the stages here, which
-# wait on the processor where it waits on the network and dpkg; its own test
-# run starts once these stages are done (the debian-13 stage, at the end).
+# root is made and installed into from the start, beside the installs and the
+# stages here: its dpkg keeps one core busy while the dpkg here keeps the
+# other, and later it waits on the network and dpkg where the stages wait on
+# the processor. Its own test run starts once these stages are done (the
+# debian-13 stage, at the end).
 # Both the reproducible stage and the root clone the committed sources, so both need this tree to be a checkout.
 top=$(git rev-parse --show-toplevel 2>/dev/null || true)
 checkout=no
@@ -65,7 +66,8 @@ elif [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 13 ]; then
   root_skipped="this machine runs Debian 13 itself"
 elif [ "$checkout" = no ]; then
   root_skipped="not a git checkout, so there is no commit to clone"
-else
+fi
+start_root() {
   mkdir -p "$debian_13"
   rm -f "$debian_13/go"
   KELBO12_ROOT_TESTS_AFTER=$debian_13/go \
@@ -76,8 +78,16 @@ else
   trap '[ -z "$root_pid" ] || { kill "$root_pid" 2>/dev/null && wait "$root_pid"; } || true' EXIT
   # Ended by a signal, the run ends the root's test as well.
   trap 'exit 143' TERM INT HUP
-  echo "making the Debian 13 root beside the stages (its log: $debian_13/stage.log)"
+  echo "making the Debian 13 root beside the $1 (its log: $debian_13/stage.log)"
+}
+# The root needs mmdebstrap alone, so that is installed first. Where apt cannot
+# install it yet (no package lists), the root waits for the installs below.
+if [ -z "$root_skipped" ] && { command -v mmdebstrap >/dev/null ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >&2; }; then
+  start_root installs
 fi
+scripts/install-deps.sh --test
+[ -n "$root_skipped" ] || [ -n "$root_pid" ] || start_root stages
 
 # second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
 # early without a word (three times in some four thousand runs under Wine here,
