@@ -74,12 +74,16 @@ start_root() {
     tests/debian/fresh_root_test.sh trixie "$debian_13" build/reproducible/variations \
     >"$debian_13/stage.log" 2>&1 </dev/null &
   root_pid=$!
-  # A stage here that fails ends the run; the root's test then cleans up and ends too.
-  trap '[ -z "$root_pid" ] || { kill "$root_pid" 2>/dev/null && wait "$root_pid"; } || true' EXIT
-  # Ended by a signal, the run ends the root's test as well.
-  trap 'exit 143' TERM INT HUP
   echo "making the Debian 13 root beside the $1 (its log: $debian_13/stage.log)"
 }
+# A stage here that fails ends the run; the root's test and the reproducible
+# build then clean up and end too. Ended by a signal, the run ends them as well.
+end_background() {
+  [ -z "$root_pid" ] || { kill "$root_pid" 2>/dev/null && wait "$root_pid"; } || true
+  [ -z "${reproducible_pid:-}" ] || { kill -- "-$reproducible_pid" 2>/dev/null && wait "$reproducible_pid"; } || true
+}
+trap end_background EXIT
+trap 'exit 143' TERM INT HUP
 # The root needs mmdebstrap alone, so that is installed first. Where apt cannot
 # install it yet (no package lists), the root waits for the installs below.
 if [ -z "$root_skipped" ] && { command -v mmdebstrap >/dev/null ||
@@ -213,6 +217,21 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_UNIT_TESTS=$unit_tests
 tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 
+# The release of the committed sources twice under reprotest, a control build
+# and one that varies all it can here, which must give the same bytes with no
+# folder's path in them. Its builds leave a core idle for much of the time
+# (the control build runs on one), so it runs beside the stages from here to
+# the reproducible stage, which runs nothing under Wine, and that stage waits
+# for it and shows its log. In a session of its own, so that a run that ends
+# early ends it and all it started.
+reproducible_pid=""
+if [ "$checkout" = yes ]; then
+  setsid -w tests/package/reproducible_test.sh . build/reproducible >build/reproducible.log 2>&1 </dev/null &
+  reproducible_pid=$!
+  reproducible_start=$SECONDS
+  echo "building the release under reprotest beside the stages (its log: build/reproducible.log)"
+fi
+
 # The C library's streams, which Windows builds write through, under every
 # process test here too. The unit tests, built with stand-ins for the
 # streams, would be the gcc stage's own again.
@@ -263,12 +282,14 @@ cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb
 tests/package/musl_deb_test.sh cpack build/debian/CPackConfig.cmake tests/fixtures/transcript.txt
 
-# The release of the committed sources twice under reprotest, a control build
-# and one that varies all it can here, which must give the same bytes with no
-# folder's path in them.
 stage reproducible
-if [ "$checkout" = yes ]; then
-  tests/package/reproducible_test.sh . build/reproducible
+if [ -n "$reproducible_pid" ]; then
+  reproducible_status=0
+  wait "$reproducible_pid" || reproducible_status=$?
+  reproducible_pid=""
+  cat build/reproducible.log
+  echo "the release built under reprotest in $((SECONDS - reproducible_start)) s, beside the stages since the gcc stage"
+  [ "$reproducible_status" -eq 0 ] || { echo "the reproducible stage failed (status $reproducible_status)" >&2; exit 1; }
   passed=$((passed + 1))
 else
   echo "skipped: not a git checkout, so there is no commit to clone"

@@ -71,6 +71,8 @@ restore() {
   [ -z "$fuse_restore" ] || chmod "$fuse_restore" /dev/fuse
 }
 trap restore EXIT
+# Ended by a signal (scripts/test.sh ends it so when a stage fails), it puts them back too.
+trap 'exit 143' TERM INT HUP
 if [ "$(id -u)" -ne 0 ]; then
   leave_out user_group "not run as root, so no build user can be made"
 elif ! command -v sudo >/dev/null; then
