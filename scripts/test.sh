@@ -228,7 +228,6 @@ reproducible_pid=""
 if [ "$checkout" = yes ]; then
   setsid -w tests/package/reproducible_test.sh . build/reproducible >build/reproducible.log 2>&1 </dev/null &
   reproducible_pid=$!
-  reproducible_start=$SECONDS
   echo "building the release under reprotest beside the stages (its log: build/reproducible.log)"
 fi
 
@@ -288,7 +287,6 @@ if [ -n "$reproducible_pid" ]; then
   wait "$reproducible_pid" || reproducible_status=$?
   reproducible_pid=""
   cat build/reproducible.log
-  echo "the release built under reprotest in $((SECONDS - reproducible_start)) s, beside the stages since the gcc stage"
   [ "$reproducible_status" -eq 0 ] || { echo "the reproducible stage failed (status $reproducible_status)" >&2; exit 1; }
   passed=$((passed + 1))
 else

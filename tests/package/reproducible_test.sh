@@ -250,3 +250,4 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -q '^the same .* files from the control build and the varied build' "$comparison" ||
   fail "reprotest passed without the comparison of the two builds (its log: $log)"
+echo "both builds made and compared in $SECONDS s"
