@@ -221,8 +221,8 @@ tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 # and one that varies all it can here, which must give the same bytes with no
 # folder's path in them. Its builds leave a core idle for much of the time
 # (the control build runs on one), so it runs beside the stages from here to
-# the reproducible stage, which runs nothing under Wine, and that stage waits
-# for it and shows its log. In a session of its own, so that a run that ends
+# the reproducible stage (none of which runs anything under Wine), and that
+# stage waits for it and shows its log. In a session of its own, so that a run that ends
 # early ends it and all it started.
 reproducible_pid=""
 if [ "$checkout" = yes ]; then
