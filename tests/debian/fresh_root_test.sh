@@ -170,8 +170,10 @@ fi
 
 echo "== scripts/test.sh --release-tools in the root"
 # Of its log, the stages, the variations, the summary and what apt refuses.
-# Both are waited for in the background, as in_root's commands are.
-in_root "scripts/test.sh --release-tools" >"$work/test.log" 2>&1 &
+# Both are waited for in the background, as in_root's commands are. The log is
+# made first, so that tail finds it however soon it starts.
+: >"$work/test.log"
+in_root "scripts/test.sh --release-tools" >>"$work/test.log" 2>&1 &
 test_pid=$!
 tail -n +1 -f --pid="$test_pid" "$work/test.log" |
   grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |whole run: |total: |install-deps.sh: |E: )' &
