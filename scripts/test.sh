@@ -93,6 +93,25 @@ fi
 scripts/install-deps.sh --test
 [ -n "$root_skipped" ] || [ -n "$root_pid" ] || start_root stages
 
+# The release of the committed sources twice under reprotest, a control build
+# and one that varies all it can here, which must give the same bytes with no
+# folder's path in them. Its builds leave a core idle for much of the time
+# (the control build runs on one), so it runs beside other stages, and the
+# reproducible stage waits for it and shows its log: in a full run beside
+# those from gcc-stdio on, none of which runs anything under Wine; with
+# --release-tools, which leaves most of those out, beside every stage from the
+# first build on. In a session of its own, so that a run that ends early ends
+# it and all it started.
+reproducible_pid=""
+start_reproducible() {
+  [ "$checkout" = yes ] || return 0
+  mkdir -p build
+  setsid -w tests/package/reproducible_test.sh . build/reproducible >build/reproducible.log 2>&1 </dev/null &
+  reproducible_pid=$!
+  echo "building the release under reprotest beside the stages (its log: build/reproducible.log)"
+}
+if [ "$release_tools" = yes ]; then start_reproducible; fi
+
 # second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
 # early without a word (three times in some four thousand runs under Wine here,
 # most under load; the same test then passed), so tests run under Wine that
@@ -217,19 +236,7 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_UNIT_TESTS=$unit_tests
 tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
 
-# The release of the committed sources twice under reprotest, a control build
-# and one that varies all it can here, which must give the same bytes with no
-# folder's path in them. Its builds leave a core idle for much of the time
-# (the control build runs on one), so it runs beside the stages from here to
-# the reproducible stage (none of which runs anything under Wine), and that
-# stage waits for it and shows its log. In a session of its own, so that a run that ends
-# early ends it and all it started.
-reproducible_pid=""
-if [ "$checkout" = yes ]; then
-  setsid -w tests/package/reproducible_test.sh . build/reproducible >build/reproducible.log 2>&1 </dev/null &
-  reproducible_pid=$!
-  echo "building the release under reprotest beside the stages (its log: build/reproducible.log)"
-fi
+if [ "$release_tools" = no ]; then start_reproducible; fi
 
 # The C library's streams, which Windows builds write through, under every
 # process test here too. The unit tests, built with stand-ins for the
