@@ -85,7 +85,7 @@ take_back_architectures() {
   ((${#added[@]} == 0)) || $sudo apt-get update -qq || true
 }
 # shellcheck disable=SC2154 # status is set as the trap begins, which shellcheck does not follow
-trap 'status=$?; ((status == 0)) || take_back_architectures; exit $status' EXIT
+trap 'status=$?; [ -z "${apt_cache:-}" ] || $sudo rm -rf "$apt_cache"; ((status == 0)) || take_back_architectures; exit $status' EXIT
 for package in "${missing[@]}"; do
   if [[ $package == *:* ]]; then
     arch=${package##*:}
@@ -96,14 +96,18 @@ for package in "${missing[@]}"; do
     fi
   fi
 done
-$sudo apt-get update -qq
+# Where apt keeps no binary cache of its package lists (as container images
+# often set it), each call of apt reads every architecture's lists again, some
+# seconds of the processor: the calls from here on share one, which the update
+# makes, in a folder of their own that is removed at the end.
+apt_cache=$(mktemp -d)
+apt_options=(-o "Dir::Cache::pkgcache=$apt_cache/pkgcache.bin" -o "Dir::Cache::srcpkgcache=")
+$sudo apt-get "${apt_options[@]}" update -qq
 
-# Every package is looked up before any is installed, in one call: where apt
-# keeps no binary cache (as container images often set it), each call of
-# apt-cache reads every architecture's package lists again. All that apt has no
-# candidate for are named at once. apt-cache prints a package of this machine's
-# own architecture without its ":arch".
-known=$(apt-cache policy "${missing[@]}" 2>/dev/null | awk '
+# Every package is looked up before any is installed, in one call. All that
+# apt has no candidate for are named at once. apt-cache prints a package of
+# this machine's own architecture without its ":arch".
+known=$(apt-cache "${apt_options[@]}" policy "${missing[@]}" 2>/dev/null | awk '
   /^[^ ].*:$/ { name = substr($0, 1, length($0) - 1); next }
   /^ +Candidate: / { if (name != "" && $2 != "(none)") print name; name = "" }')
 unknown=()
@@ -115,4 +119,4 @@ if ((${#unknown[@]})); then
     "($(. /etc/os-release && echo "${PRETTY_NAME:-an unknown release}"))"
   exit 1
 fi
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
