@@ -16,9 +16,11 @@ if [[ ${1:-} == --test ]]; then
   packages+=(
     # clang builds and the sanitizer run; llvm brings llvm-symbolizer, through which the leak suppressions match
     clang libclang-rt-dev llvm
-    # the Windows builds, GoogleTest's sources to build their tests (Debian builds
-    # it for no Windows), and Wine to run both
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine64 wine32:i386
+    # the Windows builds, with the posix thread model that their toolchain files
+    # name (without the win32 model's compilers beside them, some 450 MB),
+    # GoogleTest's sources to build their tests (Debian builds it for no
+    # Windows), and Wine to run both
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386
     # qemu-i386 runs 32-bit Wine where the kernel refuses 32-bit programs
     qemu-user
     # the packages: dpkg-shlibdeps for a dynamically linked .deb, unzip to look into the Windows zip
