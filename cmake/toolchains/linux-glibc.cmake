@@ -11,8 +11,14 @@ if(NOT KELBO12_ARCH)
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KELBO12_ARCH)
 find_program(KELBO12_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+# It warns that the host's cc builds for another system, which is true of
+# every cross build: what it says counts only when it fails.
 execute_process(COMMAND ${KELBO12_DPKG_ARCHITECTURE} -a${KELBO12_ARCH} -qDEB_HOST_GNU_TYPE
-                OUTPUT_VARIABLE kelbo12_gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+                OUTPUT_VARIABLE kelbo12_gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_VARIABLE kelbo12_dpkg_error RESULT_VARIABLE kelbo12_status)
+if(NOT kelbo12_status EQUAL 0 OR kelbo12_gnu_type STREQUAL "")
+  message(FATAL_ERROR "dpkg-architecture knows no architecture ${KELBO12_ARCH}: ${kelbo12_dpkg_error}")
+endif()
 string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR ${kelbo12_gnu_type})
 
 find_program(kelbo12_cxx ${kelbo12_gnu_type}-g++ NO_CACHE)
