@@ -20,16 +20,16 @@ deb=$package
 
 # The E: and W: lines decide, so the status only tells whether lintian ran
 # (shown overrides would otherwise count against it). Standard error carries
-# lintian's own notices, such as running as root, not tags.
+# lintian's own notices, such as running as root, not tags. lintian leaves
+# files of its own in TMPDIR, a dozen a run: here they go with the test's folder.
 status=0
-lintian --fail-on none --show-overrides "$deb" >"$work/tags.txt" 2>"$work/notices.txt" || status=$?
+TMPDIR=$work lintian --fail-on none --show-overrides "$deb" >"$work/tags.txt" 2>"$work/notices.txt" || status=$?
 cat "$work/tags.txt"
 [ ! -s "$work/notices.txt" ] || sed 's/^/lintian notice: /' "$work/notices.txt"
 if grep -q '^[EW]: ' "$work/tags.txt"; then
   fail "lintian reports errors or warnings"
 fi
 [ "$status" -eq 0 ] || fail "lintian could not check the package (status $status)"
-[ "$status" -eq 0 ] || fail "lintian ended with status $status"
 if [ "$static" = ON ]; then
   grep -qx 'O: kelbo12: statically-linked-binary \[usr/bin/kelbo12\]' "$work/tags.txt" ||
     fail "the static kelbo12 was not checked against the package's override"
