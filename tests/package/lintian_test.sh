@@ -20,10 +20,9 @@ deb=$package
 
 # The E: and W: lines decide, so the status only tells whether lintian ran
 # (shown overrides would otherwise count against it). Standard error carries
-# lintian's own notices, such as running as root, not tags. lintian leaves
-# files of its own in TMPDIR, a dozen a run: here they go with the test's folder.
+# lintian's own notices, such as running as root, not tags.
 status=0
-TMPDIR=$work lintian --fail-on none --show-overrides "$deb" >"$work/tags.txt" 2>"$work/notices.txt" || status=$?
+lintian --fail-on none --show-overrides "$deb" >"$work/tags.txt" 2>"$work/notices.txt" || status=$?
 cat "$work/tags.txt"
 [ ! -s "$work/notices.txt" ] || sed 's/^/lintian notice: /' "$work/notices.txt"
 if grep -q '^[EW]: ' "$work/tags.txt"; then

@@ -4,6 +4,9 @@
 # program's run.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the tools leave in TMPDIR (lintian a dozen files at every run) goes with it too.
+TMPDIR=$work
+export TMPDIR
 
 fail() {
   echo "$*" >&2

@@ -53,10 +53,13 @@ case $(field URL) in
   http://?* | https://?*) ;;
   *) fail "URL is '$(field URL)', no web address" ;;
 esac
-summary=$(dpkg-deb -f "$deb" Description | head -n 1)
+# Read whole: a reader that stops early ends dpkg-deb before it removes its
+# temporary folder.
+dpkg-deb -f "$deb" Description >"$work/description-field"
+summary=$(sed -n 1p "$work/description-field")
 [ "$(field Summary)" = "$summary" ] || fail "Summary is '$(field Summary)', not the .deb's '$summary'"
 # The .deb's long description is indented by one space, with " ." for an empty line.
-dpkg-deb -f "$deb" Description | sed -e 1d -e 's/^ //' -e 's/^\.$//' >"$work/deb-description"
+sed -e 1d -e 's/^ //' -e 's/^\.$//' "$work/description-field" >"$work/deb-description"
 query '%{DESCRIPTION}\n' >"$work/rpm-description"
 cmp -s "$work/deb-description" "$work/rpm-description" ||
   fail "the description is not the .deb's: $(cat "$work/rpm-description")"
