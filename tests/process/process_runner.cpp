@@ -236,6 +236,30 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings)
     return pointers;
 }
 
+// The child's end, within the time limit: a program whose standard error
+// shares its output, or that closed both, is still killed if it never ends.
+int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline)
+{
+    int status = 0;
+    bool killed = false;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, killed ? 0 : WNOHANG);
+        if (ended == child) {
+            return status;
+        }
+        if (ended < 0 && errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+        if (!killed && std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            killed = true;
+            ADD_FAILURE() << "the program ran longer than " << time_limit.count() << " s and was killed";
+        } else if (!killed) {
+            usleep(1000);
+        }
+    }
+}
+
 }  // namespace
 
 std::string read_file(const std::string& path)
@@ -312,9 +336,7 @@ outcome run(const command& what, const setup& how)
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int polled = left.count() > 0 ? poll(sources.data(), sources.size(), static_cast<int>(left.count())) : 0;
         if (polled == 0) {
-            kill(child, SIGKILL);
-            ADD_FAILURE() << "the program ran longer than " << time_limit.count() << " s and was killed";
-            break;
+            break;  // the time limit: wait_until kills it
         }
         if (polled < 0) {
             if (errno == EINTR) {
@@ -349,12 +371,7 @@ outcome run(const command& what, const setup& how)
     if (sources[0].fd >= 0) {
         close(sources[0].fd);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            throw std::runtime_error("waitpid failed");
-        }
-    }
+    const int status = wait_until(child, deadline);
 
     result.out = read_file(out_file.path);
     if (WIFEXITED(status)) {
