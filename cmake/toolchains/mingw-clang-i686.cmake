@@ -1,0 +1,6 @@
+# 32-bit Windows, the program's home platform, cross-built by clang and lld with Debian's MinGW-w64.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(kelbo12_mingw_triplet i686-w64-mingw32)
+set(kelbo12_mingw_compiler clang)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
