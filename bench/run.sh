@@ -8,7 +8,10 @@
 #   kelbo12 glibc  the default build, static on glibc
 # and, beside the Linux release, the WebAssembly module (preset wasi) run by
 # Node's node:wasi through scripts/node-wasi.cjs, start to exit; `bench/run.sh
-# wasi` measures that pair alone.
+# wasi` measures that pair alone. `bench/run.sh windows` compares the two
+# compilers' Windows executables instead: gcc's (released) and clang's, their
+# sizes, and the 64-bit pair under Wine, start to exit, and the page faults of
+# that whole process.
 # It stops with an error only when a tool or a build fails or when a program
 # does not write the transcript in 25 writes; the ratios are reported, never judged.
 set -euo pipefail
@@ -25,6 +28,8 @@ wall_rounds=${KELBO12_BENCH_ROUNDS:-20}
 wall_runs=200
 wasi_rounds=${KELBO12_BENCH_WASI_ROUNDS:-10}
 wasi_runs=20
+windows_rounds=${KELBO12_BENCH_WINDOWS_ROUNDS:-10}
+windows_runs=20
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -96,6 +101,65 @@ time_wasi() {
   echo "over $wasi_rounds paired rounds of $wasi_runs runs (per-round range" \
     "$(sort -g "$work/wasi_ratios" | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.1f-%.1f", low, high }'))."
 }
+
+# time_windows: gcc's and clang's 64-bit executables under Wine, in paired
+# rounds as below, with the sizes of all four; prints one table.
+time_windows() {
+  local wine=/usr/lib/wine/wine64 preset round status compiler
+  scripts/install-deps.sh g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
+  for preset in mingw-i686 mingw-x86_64 mingw-clang-i686 mingw-clang-x86_64; do
+    build_kelbo12 "$build/$preset" --preset "$preset"
+  done
+  export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  tests/windows/wine_prefix.sh create "$wine" "$WINEPREFIX" >/dev/null 2>&1
+  declare -A exe=([gcc]=$build/mingw-x86_64/kelbo12.exe [clang]=$build/mingw-clang-x86_64/kelbo12.exe)
+  for compiler in gcc clang; do
+    status=0
+    "$wine" "${exe[$compiler]}" >"$work/out" || status=$?
+    ((status == 0)) || fail "$compiler's kelbo12.exe exited with status $status under Wine"
+    sed 's/$/\r/' "$fixture" | cmp -s "$work/out" - || fail "$compiler's kelbo12.exe does not write the transcript under Wine"
+  done
+  note "timing $windows_rounds rounds of $windows_runs runs of each 64-bit executable under $("$wine" --version)"
+  : >"$work/windows_ratios"
+  for ((round = 0; round < windows_rounds; ++round)); do
+    local commands=("$wine ${exe[gcc]}" "$wine ${exe[clang]}")
+    if ((round % 2)); then commands=("${commands[1]}" "${commands[0]}"); fi
+    hyperfine -N --warmup 3 --runs "$windows_runs" --output=null --style none \
+      --export-json "$work/windows.$round.json" "${commands[@]}" >"$work/hyperfine.log" 2>&1 \
+      || { cat "$work/hyperfine.log" >&2; fail "hyperfine failed"; }
+    jq -r --arg c "$wine ${exe[clang]}" --arg g "$wine ${exe[gcc]}" \
+      '[.results[] | {(.command): .median}] | add | .[$c] / .[$g]' "$work/windows.$round.json" >>"$work/windows_ratios"
+  done
+  declare -A wall faults
+  for compiler in gcc clang; do
+    wall[$compiler]=$(jq -r --arg c "$wine ${exe[$compiler]}" '.results[] | select(.command == $c) | .times[]' \
+      "$work"/windows.*.json | median | awk '{ printf "%.1f", $1 * 1000 }')
+    faults[$compiler]=$(for ((run = 0; run < rss_runs; ++run)); do
+      /usr/bin/time -f '%R' -o "$work/time" "$wine" "${exe[$compiler]}" >/dev/null
+      cat "$work/time"
+    done | median)
+  done
+  echo
+  echo "| compiler | x86 .exe, bytes | x64 .exe, bytes | x64 under Wine, ms | / gcc | faults |"
+  echo "|----------|----------------:|----------------:|-------------------:|------:|-------:|"
+  printf '| gcc      | %15s | %15s | %18s | %5s | %6s |\n' "$(stat -c %s "$build/mingw-i686/kelbo12.exe")" \
+    "$(stat -c %s "${exe[gcc]}")" "${wall[gcc]}" "1.000" "${faults[gcc]}"
+  printf '| clang    | %15s | %15s | %18s | %5s | %6s |\n' "$(stat -c %s "$build/mingw-clang-i686/kelbo12.exe")" \
+    "$(stat -c %s "${exe[clang]}")" "${wall[clang]}" "$(median <"$work/windows_ratios" | awk '{ printf "%.3f", $1 }')" \
+    "${faults[clang]}"
+  echo
+  echo "Wall: medians of $((windows_rounds * windows_runs)) runs each, Wine's start included; ratio: median over"
+  echo "$windows_rounds paired rounds of $windows_runs runs (per-round range" \
+    "$(sort -g "$work/windows_ratios" | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%.3f-%.3f", low, high }'))."
+  echo "Faults: minor page faults of the whole Wine process (/usr/bin/time), median of $rss_runs runs."
+  tests/windows/wine_prefix.sh remove "$wine" "$WINEPREFIX" >/dev/null 2>&1
+}
+
+if [[ ${1:-} == windows ]]; then
+  mkdir -p "$build"
+  time_windows
+  exit 0
+fi
 
 note "building the programs"
 mkdir -p "$build"
