@@ -120,7 +120,7 @@ if [ "$release_tools" = yes ]; then start_reproducible; fi
 second_try_under_wine() {
   local failed
   failed=$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$2")
-  if [ -z "$failed" ] || grep -qvE '^wine(32|64)\.' <<<"$failed"; then
+  if [ -z "$failed" ] || grep -qvE '^wine(32|64)-(gcc|clang)\.' <<<"$failed"; then
     return 1
   fi
   echo "second try under Wine for: ${failed//$'\n'/ }"
@@ -164,8 +164,13 @@ wine_prefix=$PWD/build/wine-prefix
 mkdir -p build
 flock -o "$wine_prefix.lock" tests/windows/wine_prefix.sh create "$wine_loader" "$wine_prefix" \
   >/dev/null 2>&1 </dev/null &
-for windows in mingw-i686 mingw-x86_64; do
-  if [ "$release_tools" = yes ]; then
+# clang's with lld beside gcc's, through the same tables: a second reading of
+# the program on its home platform. gcc's are the ones released.
+windows_clang=()
+for windows in mingw-i686 mingw-x86_64 mingw-clang-i686 mingw-clang-x86_64; do
+  if [ "$release_tools" = yes ] && [[ $windows == mingw-clang-* ]]; then
+    left_out "$windows" "it ships nothing: the released executables are gcc's, and clang's are built and tested under Wine by every release's full run"
+  elif [ "$release_tools" = yes ]; then
     # The program and its fault-injecting build, which the gcc stage tests under Wine.
     left_out_here="its unit tests left out, as they ship nothing and test the sources' units, the same on every release"
     stage "$windows"
@@ -176,6 +181,14 @@ for windows in mingw-i686 mingw-x86_64; do
       -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix"
   fi
 done
+if [ "$release_tools" = no ]; then
+  windows_clang=(
+    -DKELBO12_WIN32_CLANG_EXE="$PWD/build/mingw-clang-i686/kelbo12.exe"
+    -DKELBO12_WIN64_CLANG_EXE="$PWD/build/mingw-clang-x86_64/kelbo12.exe"
+    -DKELBO12_WIN32_CLANG_FAULT_EXE="$PWD/build/mingw-clang-i686/tests/fault/kelbo12_fault.exe"
+    -DKELBO12_WIN64_CLANG_FAULT_EXE="$PWD/build/mingw-clang-x86_64/tests/fault/kelbo12_fault.exe"
+  )
+fi
 
 # The Linux release: static on musl, with the fault-injecting build beside it.
 # The gcc stage runs the process tests and the .deb check against both (musl.*).
@@ -228,6 +241,7 @@ configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
   -DKELBO12_WIN32_FAULT_EXE="$PWD/build/mingw-i686/tests/fault/kelbo12_fault.exe" \
   -DKELBO12_WIN64_FAULT_EXE="$PWD/build/mingw-x86_64/tests/fault/kelbo12_fault.exe" \
+  "${windows_clang[@]}" \
   -DKELBO12_WINE32=/usr/bin/wine \
   -DKELBO12_WINE="$wine_loader" \
   -DKELBO12_SHARED_WINE_PREFIX="$wine_prefix" \

@@ -1,11 +1,17 @@
 # Windows builds cross-built here run their tests under Wine: the 32-bit build
 # through the 32-bit runner that wine32_runner.cmake chooses, the 64-bit build
-# with wine64. CMAKE_CROSSCOMPILING_EMULATOR, when given, is used as it is.
+# with wine64, named wine<bits>-<compiler>. as the host build names the
+# process tests of the same executables. CMAKE_CROSSCOMPILING_EMULATOR, when
+# given, is used as it is.
+set(kelbo12_windows_compiler gcc)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(kelbo12_windows_compiler clang)
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(kelbo12_test_prefix wine32.)
+  set(kelbo12_test_prefix wine32-${kelbo12_windows_compiler}.)
   find_program(KELBO12_WINE NAMES wine PATHS /usr/lib/wine DOC "Wine loader that runs this build's tests natively")
 else()
-  set(kelbo12_test_prefix wine64.)
+  set(kelbo12_test_prefix wine64-${kelbo12_windows_compiler}.)
   find_program(KELBO12_WINE NAMES wine64 PATHS /usr/lib/wine DOC "Wine loader that runs this build's tests")
 endif()
 find_program(KELBO12_WINE64 NAMES wine64 PATHS /usr/lib/wine DOC "64-bit Wine loader that makes the build's prefix")
