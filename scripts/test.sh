@@ -112,18 +112,26 @@ start_reproducible() {
 }
 if [ "$release_tools" = yes ]; then start_reproducible; fi
 
-# second_try_under_wine NAME LOG: Wine now and then ends a Windows test program
-# early without a word (three times in some four thousand runs under Wine here,
-# most under load; the same test then passed), so tests run under Wine that
-# fail get one more run, and the summary names them. Any other failure, or a
-# second one, fails the run.
+# second_try_under_wine NAME LOG: Wine now and then ends a Windows program
+# early, before it has run any of its own code: status 1, nothing written (see
+# docs/testing.md for how often). A stage whose only failures are rows run
+# under Wine (wine<bits>-<compiler>.*) whose output shows that end, and
+# nothing else, runs those once more, and the summary names them. Any other
+# failure under Wine, or a second one, fails the run.
 second_try_under_wine() {
   local failed
   failed=$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$2")
   if [ -z "$failed" ] || grep -qvE '^wine(32|64)-(gcc|clang)\.' <<<"$failed"; then
     return 1
   fi
-  echo "second try under Wine for: ${failed//$'\n'/ }"
+  local row
+  while IFS= read -r row; do
+    if ! tests/windows/early_end.sh "$2" "$row"; then
+      echo "failed under Wine, not as Wine's early end does: $row"
+      return 1
+    fi
+  done <<<"$failed"
+  echo "second try under Wine, after Wine's early end, for: ${failed//$'\n'/ }"
   ctest --test-dir "build/$1" --output-on-failure --rerun-failed
   mapfile -t -O "${#flaky_under_wine[@]}" flaky_under_wine <<<"$failed"
 }

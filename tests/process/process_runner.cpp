@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "tests/process/wine_words.h"
+
 namespace process {
 
 namespace {
@@ -277,6 +279,11 @@ outcome run(const command& what, const setup& how)
     words.push_back(what.program);
     words.insert(words.end(), how.arguments.begin(), how.arguments.end());
     std::vector<std::string> environment = environment_for(how);
+    // On a terminal Wine's words would stand on the screen under test, among the program's.
+    if (wine_words::under_wine() && uses_terminal(how)) {
+        std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("WINEDEBUG="); });
+        environment.emplace_back("WINEDEBUG=-all");
+    }
     const std::vector<char*> argv = pointers_to(words);
     const std::vector<char*> envp = pointers_to(environment);
 
@@ -379,6 +386,9 @@ outcome run(const command& what, const setup& how)
     }
     if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
+    }
+    if (wine_words::under_wine()) {
+        wine_words::take_from(result, how);
     }
     return result;
 }
