@@ -15,13 +15,20 @@ endif()
 cmake_path(GET kelbo12_mingw_libgcc PARENT_PATH kelbo12_mingw_gcc_dir)
 set(kelbo12_mingw_cxx_headers ${kelbo12_mingw_gcc_dir}/include/c++)
 
+find_program(kelbo12_clang clang NO_CACHE)
 find_program(kelbo12_clang_cxx clang++ NO_CACHE)
 find_program(kelbo12_lld ld.lld NO_CACHE)
-if(NOT kelbo12_clang_cxx OR NOT kelbo12_lld)
-  message(FATAL_ERROR "clang++ and lld build for Windows with clang: install clang and lld")
+if(NOT kelbo12_clang OR NOT kelbo12_clang_cxx OR NOT kelbo12_lld)
+  message(FATAL_ERROR "clang, clang++ and lld build for Windows with clang: install clang and lld")
 endif()
+# C for GoogleTest's own project, which the tests build.
+set(CMAKE_C_COMPILER ${kelbo12_clang})
+set(CMAKE_C_COMPILER_TARGET ${kelbo12_mingw_triplet})
 set(CMAKE_CXX_COMPILER ${kelbo12_clang_cxx})
 set(CMAKE_CXX_COMPILER_TARGET ${kelbo12_mingw_triplet})
 set(CMAKE_CXX_FLAGS_INIT
     "-isystem ${kelbo12_mingw_cxx_headers} -isystem ${kelbo12_mingw_cxx_headers}/${kelbo12_mingw_triplet}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${kelbo12_mingw_gcc_dir}")
+# gcc's posix driver links winpthreads, which that C++ library's threads stand
+# on (GoogleTest's std::mutex); clang's does not. lld takes archives in any
+# order, and a program that calls none of it gets none of it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${kelbo12_mingw_gcc_dir} -lpthread")
