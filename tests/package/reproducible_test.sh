@@ -9,8 +9,8 @@
 # layout, host and domain name). Each variation that this machine cannot
 # apply is left out with its reason. Every asset of the release (the .deb,
 # .rpm and tarball of each architecture, the Windows zip), SHA256SUMS and the
-# four executables (the musl release, the glibc build and both .exe files)
-# must come out byte for byte the same, with no build folder's path inside
+# six executables (the musl release, the glibc build, both .exe files and
+# clang's two, which are not released) must come out byte for byte the same, with no build folder's path inside
 # (tests/package/compare_builds.sh);
 # on a difference, diffoscope's summary says what differs.
 # Run as root: the varied build runs as a user of its own, made here.
@@ -230,6 +230,7 @@ applies umask "umask 0022 for the control build, 0002 for the varied build"
 # Every asset of the release and SHA256SUMS (build/release), and the programs.
 artefacts="build/release/* build/debian/kelbo12 build/glibc/kelbo12"
 artefacts+=" build/mingw-i686/kelbo12.exe build/mingw-x86_64/kelbo12.exe"
+artefacts+=" build/mingw-clang-i686/kelbo12.exe build/mingw-clang-x86_64/kelbo12.exe"
 export KELBO12_BUILD_FOLDERS="$work|$repository|/reprotest\.[A-Za-z0-9]{6}/"
 
 echo "building commit $commit under reprotest with ${#applied[@]} variations"
