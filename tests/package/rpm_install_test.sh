@@ -206,7 +206,8 @@ status=0
 ${emulator:-} "$program" >/dev/full 2>"$work/report" </dev/null || status=$?
 [ "$status" -eq 1 ] || fail "kelbo12 installed with $tool ended with status $status on /dev/full, not 1"
 cmp -s "$work/report" "$work/expected-report" ||
-  fail "kelbo12 installed with $tool reported on /dev/full: $(cat "$work/report")"
+  fail "kelbo12 installed with $tool reported on /dev/full: $(cat "$work/report")
+instead of: $(cat "$work/expected-report")"
 
 with_tool "remove kelbo12" remove kelbo12
 if HOME=$tools_home rpm --root "$root" -q kelbo12 >"$work/query-after" 2>&1; then
