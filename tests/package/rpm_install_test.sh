@@ -68,9 +68,14 @@ fail() {
 # puts it where Fedora and openSUSE keep it, so that all of them agree on
 # one database whoever runs them, and the root looks like those systems'.
 # Nothing else runs with that home: rpm on this machine keeps its own.
+# Debian 13's rpm also loads its unshare plugin at every install and
+# removal, to give each scriptlet a /tmp and a /home of its own, which it
+# cannot do inside a root, and says so on standard error ("private mounts in
+# chroot not implemented"): it is left out, and neither package has a
+# scriptlet.
 tools_home=$work/home
 mkdir "$tools_home"
-echo '%_dbpath /usr/lib/sysimage/rpm' >"$tools_home/.rpmmacros"
+printf '%s\n' '%_dbpath /usr/lib/sysimage/rpm' '%__transaction_unshare %{nil}' >"$tools_home/.rpmmacros"
 root=$work/root
 mkdir "$root"
 
