@@ -10,8 +10,9 @@
 # with fixed modes, and rpm --verify finds them unchanged; the program, run
 # under EMULATOR (QEMU's user mode) where given, writes the transcript with
 # status 0, and on /dev/full reports the device error with status 1. Removed
-# with the same tool, it is no longer installed and leaves the root as it
-# found it, but for the tools' own database, caches and logs.
+# with the same tool, it is no longer installed, and every path of the root
+# is as it was before, with its type, mode and owner (what the tools' own
+# database, caches and logs hold aside).
 #
 # For another processor than this machine's, dnf is told its architecture
 # with --forcearch, and zypper with the arch setting of a zypp.conf that
@@ -37,7 +38,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: $tool installs into a root only as root"
   exit 77
 fi
-for command in "$tool" rpm rpmbuild; do
+for command in "$tool" rpm rpmbuild unshare; do
   command -v "$command" >/dev/null || fail "$command is not installed (scripts/install-deps.sh --test installs it)"
 done
 rpm_arch=$("$source_dir/scripts/architectures.sh" rpm "$architecture")
@@ -79,7 +80,8 @@ printf '%s\n' '%_dbpath /usr/lib/sysimage/rpm' '%__transaction_unshare %{nil}' >
 root=$work/root
 mkdir "$root"
 
-# in_root STEP COMMAND...: runs COMMAND with the tools' home, its output
+# in_root STEP COMMAND...: runs COMMAND with the tools' home and without a
+# network (a network namespace of its own, with no interface up), its output
 # added to the log under STEP, what it writes on standard error after the
 # rest; fails with the log when it fails or writes anything on standard
 # error, where both tools put their errors and warnings (zypper its notes on
@@ -89,7 +91,7 @@ in_root() {
   shift
   echo "--- $step: $*" >>"$log"
   status=0
-  HOME=$tools_home "$@" >>"$log" 2>"$work/stderr" || status=$?
+  HOME=$tools_home unshare --net "$@" >>"$log" 2>"$work/stderr" || status=$?
   if [ -s "$work/stderr" ]; then
     echo "--- $step: on standard error" >>"$log"
     cat "$work/stderr" >>"$log"
