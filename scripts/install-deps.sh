@@ -27,8 +27,9 @@ if [[ ${1:-} == --test ]]; then
     dpkg-dev unzip
     # lintian to check the .deb, man-db (with groff-base) to render the manual page
     lintian man-db
-    # the .rpm: rpmbuild (in rpm) makes it, rpmlint checks it, rpm2cpio and cpio unpack it
-    rpm rpmlint rpm2cpio cpio
+    # the .rpm: rpmbuild (in rpm) makes it, rpmlint checks it, rpm2cpio and cpio
+    # unpack it, and dnf and zypper install it as Fedora's and openSUSE's users do
+    rpm rpmlint rpm2cpio cpio dnf zypper
     # the layout check of the sources
     clang-format
     # the analysers: shellcheck reads every shell script, clang-tidy the C++
