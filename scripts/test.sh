@@ -132,7 +132,7 @@ second_try_under_wine() {
     fi
   done <<<"$failed"
   echo "second try under Wine, after Wine's early end, for: ${failed//$'\n'/ }"
-  ctest --test-dir "build/$1" --output-on-failure --rerun-failed
+  ctest --test-dir "build/$1" --output-on-failure --rerun-failed || return 1
   mapfile -t -O "${#flaky_under_wine[@]}" flaky_under_wine <<<"$failed"
 }
 flaky_under_wine=()

@@ -45,6 +45,20 @@ std::string take_lines(std::string& written)
     return taken;
 }
 
+// Whether the run shows that the program wrote nothing: a program that ran its
+// own code and ended with status 1 wrote its report on standard error, so that
+// must be where the run can see it.
+bool nothing_written(const process::outcome& result, const process::setup& how)
+{
+    using process::error_output;
+    using process::output;
+    const bool output_seen = how.standard_output == output::captured || how.standard_output == output::terminal;
+    const bool error_seen = how.standard_error == error_output::captured ||
+                            how.standard_error == error_output::terminal ||
+                            (how.standard_error == error_output::with_output && output_seen);
+    return error_seen && result.err.empty() && (!output_seen || result.out.empty()) && result.terminal.empty();
+}
+
 }  // namespace
 
 bool under_wine()
@@ -59,9 +73,7 @@ void take_from(process::outcome& result, const process::setup& how)
     if (!said.empty()) {
         std::printf("Wine said:\n%s", said.c_str());
     }
-    const bool both_captured =
-        how.standard_output == process::output::captured && how.standard_error == process::error_output::captured;
-    if (both_captured && result.exit_status == 1 && result.out.empty() && result.err.empty()) {
+    if (result.exit_status == 1 && nothing_written(result, how)) {
         std::printf("Wine ended the program early: status 1, and nothing written by the program\n");
     }
 }

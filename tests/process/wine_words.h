@@ -15,8 +15,8 @@ bool under_wine();
 // Takes Wine's own lines (its debug channels' "0024:err:module:..." and its
 // loader's "wine: ...") out of what a run captured, prints them to the test
 // log, and names Wine's early end there: status 1 with nothing written by the
-// program on either captured stream, which a program that ran its own code
-// never gives (it writes the transcript or a report).
+// program where the run can see it, standard error included, which a program
+// that ran its own code never gives (it ends with status 1 after its report).
 void take_from(process::outcome& result, const process::setup& how);
 
 }  // namespace wine_words
