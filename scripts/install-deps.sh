@@ -8,12 +8,24 @@ exec >&2
 here=$(dirname "$0")
 host_arch=$(dpkg --print-architecture)
 
-# musl-tools: the Linux release is a static build on musl.
-packages=(cmake ninja-build g++ musl-tools libgtest-dev libgmock-dev strace)
-# With --test, what scripts/test.sh's other stages need as well.
-if [[ ${1:-} == --test ]]; then
+# install-deps.sh [--dev | --test] [PACKAGE...]
+# Alone: what scripts/run.sh builds the Linux release with, a static build on
+# musl (musl-tools). With --dev, the contributor's loop (cmake --workflow
+# --preset dev), whose packages scripts/dev-packages.txt names, and nothing
+# else. With --test, those of the loop and what scripts/test.sh's other stages
+# need as well. Any other names given are installed too.
+packages=(cmake ninja-build g++ musl-tools)
+dev_packages=()
+while read -r package; do
+  [[ -z $package || $package == \#* ]] || dev_packages+=("$package")
+done <"$here/dev-packages.txt"
+if [[ ${1:-} == --dev ]]; then
+  shift
+  packages=("${dev_packages[@]}")
+elif [[ ${1:-} == --test ]]; then
   shift
   packages+=(
+    "${dev_packages[@]}"
     # clang builds and the sanitizer run; llvm brings llvm-symbolizer, through which the leak suppressions match
     clang libclang-rt-dev llvm
     # the Windows builds, with the posix thread model that their toolchain files
@@ -34,8 +46,6 @@ if [[ ${1:-} == --test ]]; then
     clang-format
     # the analysers: shellcheck reads every shell script, clang-tidy the C++
     shellcheck clang-tidy
-    # libvterm, whose screen the process tests read to see what a terminal shows
-    libvterm-dev
     # diffoscope says where two builds that should be the same differ
     diffoscope-minimal
     # reprotest varies the release build, through disorderfs, faketime, sudo

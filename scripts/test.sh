@@ -139,13 +139,17 @@ flaky_under_wine=()
 
 # configure_build_test NAME [CMAKE OPTIONS...]
 # With build_target set, only that target is built: the rest of the tree runs nothing.
+# With configure_preset set, the tree starts from that configure preset's settings.
 build_target=""
+configure_preset=""
 configure_build_test() {
   local name=$1
   shift
   stage "$name"
+  local settings=(-G Ninja -DBUILD_TESTING=ON)
+  [ -z "$configure_preset" ] || settings=(--preset "$configure_preset")
   # Of the configure step's report, only how 32-bit Windows programs run (or why they cannot).
-  cmake -S . -B "build/$name" -G Ninja -DBUILD_TESTING=ON "$@" | { grep '32-bit' || true; }
+  cmake -S . -B "build/$name" "${settings[@]}" "$@" | { grep '32-bit' || true; }
   cmake --build "build/$name" ${build_target:+--target "$build_target"}
   local log="build/$name/ctest.log"
   if ! ctest --test-dir "build/$name" --output-on-failure -j "$(nproc)" | tee "$log"; then
@@ -239,7 +243,11 @@ if [ "$release_tools" = yes ]; then
   unit_tests=OFF
   left_out_here="shellcheck, clang-tidy and the unit tests left out, as they ship nothing and test the sources, the same on every release"
 fi
-configure_build_test gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+# The contributor's loop, the dev preset, is this stage's first part: the
+# stage starts from its settings and adds the other builds' programs, the
+# package tests, the format check and the analysers.
+configure_preset=dev configure_build_test gcc \
+  -DKELBO12_PACKAGE_TESTS=ON \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
   -DKELBO12_WASI_BUILD="$PWD/build/wasi-tests" \
   -DKELBO12_MUSL_EXE="$PWD/build/musl-tests/kelbo12" \

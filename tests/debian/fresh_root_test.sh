@@ -6,7 +6,9 @@
 # (/proc, /sys, /dev, /dev/pts, /dev/shm) and what an installed system has
 # (its host name in /etc/hosts, /etc/mtab), and the committed HEAD cloned
 # into /root. scripts/run.sh's standard output must be the transcript byte for
-# byte on its first run; scripts/test.sh --release-tools (every build, and the
+# byte on its first run; with the packages of scripts/install-deps.sh --dev
+# added alone, cmake --workflow --preset dev must pass without a warning; then,
+# with the rest installed, scripts/test.sh --release-tools (every build, and the
 # tests of every program that the release ships, with this release's own
 # tools) must pass, with the tests of every architecture that only CODENAME
 # builds passing and none skipped, and its
@@ -148,6 +150,26 @@ echo "in $((SECONDS - started)) s, its standard output is the transcript byte fo
   "standard error had $(wc -l <"$work/run.err") lines of the installs and the build. The transcript:"
 sed 's/^/  /' "$work/run.out"
 echo
+
+# The contributor's loop, on a machine that has the loop's packages and no
+# other of the test command's: scripts/install-deps.sh --dev installs them
+# alone, and cmake --workflow --preset dev must build, pass every test and
+# print no warning. It runs beside the installs or stages outside the root.
+echo "== scripts/install-deps.sh --dev and cmake --workflow --preset dev in the root"
+started=$SECONDS
+in_root "scripts/install-deps.sh --dev" >"$work/dev-install.log" 2>&1 ||
+  { tail -n 30 "$work/dev-install.log" >&2; fail "scripts/install-deps.sh --dev failed in the root (its log: $work/dev-install.log)"; }
+echo "installed the dev preset's packages in $((SECONDS - started)) s:" \
+  "$(grep -c '^Setting up ' "$work/dev-install.log" || true) packages set up"
+started=$SECONDS
+in_root "cmake --workflow --preset dev" >"$work/dev.log" 2>&1 ||
+  { tail -n 60 "$work/dev.log" >&2; fail "cmake --workflow --preset dev failed in the root (its log: $work/dev.log)"; }
+summary=$(grep -E '^[0-9]+% tests passed, 0 tests failed out of [0-9]+$' "$work/dev.log") ||
+  fail "cmake --workflow --preset dev printed no test summary in the root (its log: $work/dev.log)"
+if grep -i 'warning' "$work/dev.log" >&2; then
+  fail "cmake --workflow --preset dev printed a warning in the root (its log: $work/dev.log)"
+fi
+echo "the dev workflow passed in $((SECONDS - started)) s, with no warning: $summary"
 
 # The test command installs what it needs first; here that is timed on its own.
 echo "== scripts/install-deps.sh --test in the root"
