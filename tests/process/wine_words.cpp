@@ -11,7 +11,7 @@ namespace {
 
 bool is_wine_line(std::string_view line)
 {
-    if (line.starts_with("wine: ")) {
+    if (line.starts_with("wine: ") || line.starts_with("wine client error:")) {
         return true;
     }
     const std::size_t colon = line.find(':');

@@ -12,8 +12,9 @@ namespace wine_words {
 // Whether the programs under test run under Wine (KELBO12_UNDER_WINE=1).
 bool under_wine();
 
-// Takes Wine's own lines (its debug channels' "0024:err:module:..." and its
-// loader's "wine: ...") out of what a run captured, prints them to the test
+// Takes Wine's own lines (its debug channels' "0024:err:module:...", its
+// loader's "wine: ..." and a program's lost link to the Wine server, "wine
+// client error:...") out of what a run captured, prints them to the test
 // log, and names Wine's early end there: status 1 with nothing written by the
 // program where the run can see it, standard error included, which a program
 // that ran its own code never gives (it ends with status 1 after its report).

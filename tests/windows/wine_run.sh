@@ -26,8 +26,9 @@ status=0
 "$wine" "$@" >"$out" 2>"$err" || status=$?
 cat "$out"
 cat "$err" >&2
-# Wine's own lines: its debug channels' (0024:err:module:...) and its loader's (wine: ...).
-if [ "$status" -eq 1 ] && [ ! -s "$out" ] && ! grep -qvE '^([0-9a-f]+:(err|fixme|warn|trace):|wine: )' "$err"; then
+# Wine's own lines: its debug channels' (0024:err:module:...), its loader's
+# (wine: ...) and a lost link to its server (wine client error:...).
+if [ "$status" -eq 1 ] && [ ! -s "$out" ] && ! grep -qvE '^([0-9a-f]+:(err|fixme|warn|trace):|wine: |wine client error:)' "$err"; then
   echo "Wine ended the program early: status 1, and nothing written by the program"
 fi
 exit "$status"
