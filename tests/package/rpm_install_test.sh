@@ -139,7 +139,7 @@ with_tool() {
 # a root whose database holds no package once kelbo12 is gone is one that
 # zypper cannot read (libsolv's rpmdb2solv fails on a database emptied since
 # its cache of it). noarch, so the same for every architecture.
-cat >"$work/system-folders.spec" <<'EOF'
+cat >"$work/system-folders.rpmbuild" <<'EOF'
 Name: system-folders
 Version: 1
 Release: 1
@@ -163,7 +163,7 @@ mkdir -p %{buildroot}/usr/bin %{buildroot}/usr/share/man/man1 %{buildroot}/usr/s
 %dir /usr/share/man/man1
 %dir /usr/share/licenses
 EOF
-rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" "$work/system-folders.spec" >"$work/rpmbuild.log" 2>&1 ||
+rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" "$work/system-folders.rpmbuild" >"$work/rpmbuild.log" 2>&1 ||
   { cat "$work/rpmbuild.log" >&2; fail "rpmbuild could not make the package of the system's folders"; }
 with_tool "the system's folders" install "$work/rpmbuild/RPMS/noarch/system-folders-1-1.noarch.rpm"
 
