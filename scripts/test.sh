@@ -93,20 +93,24 @@ fi
 scripts/install-deps.sh --test
 [ -n "$root_skipped" ] || [ -n "$root_pid" ] || start_root stages
 
-# The release of the committed sources twice under reprotest, a control build
-# and one that varies all it can here, which must give the same bytes with no
-# folder's path in them. Its builds leave a core idle for much of the time
-# (the control build runs on one), so it runs beside other stages, and the
-# reproducible stage waits for it and shows its log: in a full run beside
-# those from gcc-stdio on, none of which runs anything under Wine; with
-# --release-tools, which leaves most of those out, beside every stage from the
-# first build on. In a session of its own, so that a run that ends early ends
-# it and all it started.
+# The release of the committed sources built once more under reprotest, in a
+# build that varies all it can here, which must give the bytes of this run's
+# own release (the release stage's, made from the trees that the stages built
+# and tested), with no folder's path in them. The varied build runs on one
+# core, so it runs beside other stages, and the reproducible stage waits for it
+# and shows its log: in a full run beside those from gcc-stdio on, none of
+# which runs anything under Wine; with --release-tools, which leaves most of
+# those out, beside every stage from the first build on, and it waits for the
+# release stage before it compares. In a session of its own, so that a run
+# that ends early ends it and all it started.
 reproducible_pid=""
+release_ready=$PWD/build/release.ready
+mkdir -p build
+rm -f "$release_ready"
 start_reproducible() {
   [ "$checkout" = yes ] || return 0
-  mkdir -p build
-  setsid -w tests/package/reproducible_test.sh . build/reproducible >build/reproducible.log 2>&1 </dev/null &
+  setsid -w tests/package/reproducible_test.sh . build/reproducible "$release_ready" \
+    >build/reproducible.log 2>&1 </dev/null &
   reproducible_pid=$!
   echo "building the release under reprotest beside the stages (its log: build/reproducible.log)"
 }
@@ -181,7 +185,11 @@ flock -o "$wine_prefix.lock" tests/windows/wine_prefix.sh create "$wine_loader" 
 windows_clang=()
 for windows in mingw-i686 mingw-x86_64 mingw-clang-i686 mingw-clang-x86_64; do
   if [ "$release_tools" = yes ] && [[ $windows == mingw-clang-* ]]; then
-    left_out "$windows" "it ships nothing: the released executables are gcc's, and clang's are built and tested under Wine by every release's full run"
+    # The program alone, which the reproducible stage holds to the same bytes.
+    left_out_here="its fault-injecting build and unit tests left out, as it ships nothing: the released executables are gcc's, and clang's are tested under Wine by every release's full run"
+    stage "$windows"
+    cmake --preset "$windows" -B "build/$windows" >/dev/null
+    cmake --build "build/$windows"
   elif [ "$release_tools" = yes ]; then
     # The program and its fault-injecting build, which the gcc stage tests under Wine.
     left_out_here="its unit tests left out, as they ship nothing and test the sources' units, the same on every release"
@@ -202,28 +210,30 @@ if [ "$release_tools" = no ]; then
   )
 fi
 
-# The Linux release: static on musl, with the fault-injecting build beside it.
+# The Linux release: static on musl, with the fault-injecting build beside it,
+# in the tree that the release stage packs (build/debian, the debian preset's).
 # The gcc stage runs the process tests and the .deb check against both (musl.*).
 stage musl
-cmake --preset musl -B build/musl-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
-cmake --build build/musl-tests
+cmake --preset debian -DKELBO12_FAULT_BUILD=ON >/dev/null
+cmake --build build/debian
 
 # The Linux release for every other architecture of this Debian release
 # (scripts/architectures.sh), cross-built on musl with its fault-injecting
 # build and error writer. The gcc stage runs the
 # process tables against each through QEMU's user-mode emulator, linux-<arch>.*,
-# and checks the .rpm and tarball of the host's own (build/musl-tests), whose
-# musl.* tests run it natively. A missing cross compiler fails here.
+# and checks the .rpm and tarball of the host's own (build/debian), whose
+# musl.* tests run it natively. Each is built in the tree that the release
+# stage packs, build/debian-<arch>. A missing cross compiler fails here.
 host_arch=$(dpkg --print-architecture)
 architectures=$(scripts/architectures.sh)
 echo "Debian $(scripts/architectures.sh release)'s architectures: ${architectures//$'\n'/ }"
-linux_builds="$PWD/build/musl-tests"
+linux_builds="$PWD/build/debian"
 for arch in $architectures; do
   [ "$arch" != "$host_arch" ] || continue
   stage "linux-$arch"
-  cmake --preset musl -B "build/linux-$arch" -DKELBO12_ARCH="$arch" -DKELBO12_FAULT_BUILD=ON >/dev/null
-  cmake --build "build/linux-$arch"
-  linux_builds+=";$PWD/build/linux-$arch"
+  cmake --preset debian -B "build/debian-$arch" -DKELBO12_ARCH="$arch" -DKELBO12_FAULT_BUILD=ON >/dev/null
+  cmake --build "build/debian-$arch"
+  linux_builds+=";$PWD/build/debian-$arch"
 done
 
 # The WebAssembly release for WASI and its page, kelbo12.html (the wasi
@@ -231,8 +241,19 @@ done
 # gcc stage runs the process tables against them through Node's node:wasi and
 # opens the page in headless Chromium: wasm32-wasi.*.
 stage wasi
-cmake --preset wasi -B build/wasi-tests -DKELBO12_FAULT_BUILD=ON >/dev/null
-cmake --build build/wasi-tests
+cmake --preset wasi -DKELBO12_FAULT_BUILD=ON >/dev/null
+cmake --build build/wasi
+
+# The release, made as scripts/release.sh makes it, from the trees above: their
+# programs are already built, so it packs them, and builds only the native
+# tree that packs the Windows zip. The tests below run each program as it
+# ships, taken out of the packages, the zip and the release's files
+# (build/shipped), and the reproducible stage compares a varied build with it.
+stage release
+scripts/release.sh build/release >build/release.log 2>&1 || { cat build/release.log; exit 1; }
+sed -n '/^the release, in /,$p' build/release.log
+tests/package/unpack_release.sh build/release build/shipped
+touch "$release_ready"
 
 # The analysers read the sources, and the unit tests test their units: both
 # the same on every release, and neither ships.
@@ -249,12 +270,14 @@ fi
 configure_preset=dev configure_build_test gcc \
   -DKELBO12_PACKAGE_TESTS=ON \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
-  -DKELBO12_WASI_BUILD="$PWD/build/wasi-tests" \
-  -DKELBO12_MUSL_EXE="$PWD/build/musl-tests/kelbo12" \
-  -DKELBO12_MUSL_FAULT_EXE="$PWD/build/musl-tests/tests/fault/kelbo12_fault" \
-  -DKELBO12_MUSL_ERROR_WRITER_EXE="$PWD/build/musl-tests/tests/error_writer/kelbo12_error_writer" \
-  -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
-  -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" \
+  -DKELBO12_SHIPPED="$PWD/build/shipped" \
+  -DKELBO12_WASI_BUILD="$PWD/build/wasi" \
+  -DKELBO12_MUSL_EXE="$PWD/build/shipped/linux-$host_arch/kelbo12" \
+  -DKELBO12_MUSL_BUILD="$PWD/build/debian" \
+  -DKELBO12_MUSL_FAULT_EXE="$PWD/build/debian/tests/fault/kelbo12_fault" \
+  -DKELBO12_MUSL_ERROR_WRITER_EXE="$PWD/build/debian/tests/error_writer/kelbo12_error_writer" \
+  -DKELBO12_WIN32_EXE="$PWD/build/shipped/windows/x86/kelbo12.exe" \
+  -DKELBO12_WIN64_EXE="$PWD/build/shipped/windows/x64/kelbo12.exe" \
   -DKELBO12_WIN32_FAULT_EXE="$PWD/build/mingw-i686/tests/fault/kelbo12_fault.exe" \
   -DKELBO12_WIN64_FAULT_EXE="$PWD/build/mingw-x86_64/tests/fault/kelbo12_fault.exe" \
   "${windows_clang[@]}" \
@@ -312,7 +335,8 @@ else
     configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
 fi
 
-# The README's one command for Debian users.
+# The README's one command for Debian users, in the tree of the musl stage,
+# whose program it finds built.
 stage "debian workflow"
 cmake --workflow --preset debian >/dev/null
 ls build/debian/kelbo12_*.deb

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# reproducible_test.sh REPOSITORY WORK_DIR
+# reproducible_test.sh REPOSITORY WORK_DIR [READY]
 # Builds the release (tests/package/release_build.sh) of REPOSITORY's
-# committed HEAD (changes not committed there are not part of it) twice under
-# reprotest: a control build, and one build that varies at once everything
-# reprotest can vary on this machine (the build's folder, environment, PATH,
-# file order through disorderfs, HOME, kernel version, locale, number of CPUs,
-# time through faketime, time zone, umask, user and group, address-space
-# layout, host and domain name). Each variation that this machine cannot
-# apply is left out with its reason. Every asset of the release (the .deb,
-# .rpm and tarball of each architecture, the Windows zip), SHA256SUMS and the
-# six executables (the musl release, the glibc build, both .exe files and
-# clang's two, which are not released) must come out byte for byte the same, with no build folder's path inside
-# (tests/package/compare_builds.sh);
-# on a difference, diffoscope's summary says what differs.
+# committed HEAD (changes not committed there are not part of it) under
+# reprotest, in a build that varies at once everything reprotest can vary on
+# this machine (the build's folder, environment, PATH, file order through
+# disorderfs, HOME, kernel version, locale, number of CPUs, time through
+# faketime, time zone, umask, user and group, address-space layout, host and
+# domain name), and compares it with a control build. Each variation that this
+# machine cannot apply is left out with its reason.
+#
+# With READY, the control build is the test run's own: the release and the
+# programs that the run built in REPOSITORY and tested, taken once the file
+# READY exists (scripts/test.sh makes it when its release is made), so that
+# each of them is built once on each side. Against that build, the varied one
+# runs on one CPU and without address-space layout randomization where the
+# run had more and had it. Without READY, reprotest builds a control build
+# too, from the same commit.
+#
+# Every asset of the release (the .deb, .rpm and tarball of each architecture,
+# the Windows zip, the module and the page), SHA256SUMS and the six
+# executables (the musl release, the glibc build, both .exe files and clang's
+# two, which are not released) must come out byte for byte the same, with no
+# build folder's path inside (tests/package/compare_builds.sh); on a
+# difference, diffoscope's summary says what differs.
 # Run as root: the varied build runs as a user of its own, made here.
 set -euo pipefail
 repository=$(cd "$1" && pwd)
 work=$2
+ready=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -27,6 +38,7 @@ fail() {
 commit=$(git -C "$repository" rev-parse HEAD)
 if [ -n "$(git -C "$repository" status --porcelain --untracked-files=no)" ]; then
   echo "$repository has changes that are not committed: they are not built"
+  [ -z "$ready" ] || echo "and the run's release, built with them, will not be the same"
 fi
 # reprotest compares through diffoscope's command, here compare_builds.sh, only where diffoscope is installed.
 for tool in reprotest diffoscope; do
@@ -53,6 +65,11 @@ applies() {
   applied+=("$1")
   echo "applied: $1: $2"
   echo "applied $1" >>"$work/variations"
+}
+# control RUN OTHER: what the control build has: RUN where it is the run's
+# release, else OTHER, what reprotest gives it.
+control() {
+  if [ -n "$ready" ]; then echo "the run's release: $1"; else echo "the control build: $2"; fi
 }
 leave_out() {
   vary+=("--vary=-$1")
@@ -95,7 +112,7 @@ else
   # Only what the command prints counts: sudo may warn on standard error (an
   # unknown host name, say) and still run it.
   if probe=$(sudo -h localhost -u "$builder" -g "$builder" id -un 2>"$work/sudo-warning") && [ "$probe" = "$builder" ]; then
-    applies user_group "the varied build runs as $builder:$builder, the control build as $(id -un):$(id -gn)"
+    applies user_group "the varied build runs as $builder:$builder, $(control "built as" "runs as") $(id -un):$(id -gn)"
     vary+=("--vary=user_group.available+=$builder:$builder")
   else
     leave_out user_group "sudo cannot run a command as $builder: $({ printf '%s\n' "$probe"; cat "$work/sudo-warning"; } | paste -sd ' ')"
@@ -191,41 +208,60 @@ if probe=$(setarch "$(uname -m)" --uname-2.6 uname -r 2>&1) && [[ $probe == 2.6.
 else
   leave_out kernel "setarch cannot change the kernel's version: $probe"
 fi
-if probe=$(setarch "$(uname -m)" -R true 2>&1); then
-  applies aslr "the control build runs without address-space layout randomization, the varied build with it"
-else
+if ! probe=$(setarch "$(uname -m)" -R true 2>&1); then
   leave_out aslr "setarch cannot turn address-space layout randomization off: $probe"
+elif [ -z "$ready" ]; then
+  applies aslr "the control build runs without address-space layout randomization, the varied build with it"
+elif [ "$(cat /proc/sys/kernel/randomize_va_space 2>/dev/null || echo 0)" != 0 ]; then
+  vary+=(--vary=-aslr)
+  applies aslr "the run's release was built with address-space layout randomization, the varied build without it"
+else
+  leave_out aslr "the run's release was built without address-space layout randomization, and the varied build cannot turn it on"
 fi
 
+# Against the run's own release, these two are turned round: reprotest's
+# varied build would run as the run did, on every CPU and with the layout
+# randomized, so the varied build takes what reprotest gives a control build.
 cpus=$(nproc)
-if [ "$cpus" -ge 2 ]; then
-  applies num_cpus "the control build runs on 1 CPU, the varied build on $([ "$cpus" -eq 2 ] && echo 2 || echo "2 to $cpus")"
-else
+if [ "$cpus" -lt 2 ]; then
   leave_out num_cpus "this machine has 1 CPU"
+elif [ -n "$ready" ]; then
+  vary+=(--vary=-num_cpus)
+  applies num_cpus "the run's release was built on $cpus CPUs, the varied build runs on 1"
+else
+  applies num_cpus "the control build runs on 1 CPU, the varied build on $([ "$cpus" -eq 2 ] && echo 2 || echo "2 to $cpus")"
 fi
 
 if ! command -v faketime >/dev/null; then
   leave_out time "faketime is not installed"
 elif probe=$(faketime +400days date +%Y 2>&1) && [ "$probe" -gt "$(date +%Y)" ] 2>/dev/null; then
-  applies time "the control build runs at the time it is, the varied build under faketime 180 to 540 days later"
+  applies time "$(control "built" "runs") at the time it is, the varied build under faketime 180 to 540 days later"
 else
   leave_out time "faketime does not move the clock: $probe"
 fi
 
 locale=et_EE.UTF-8
 if probe=$(LC_ALL=$locale locale charmap 2>&1) && [ "$probe" = UTF-8 ]; then
-  applies locales "LANG=C.UTF-8 for the control build, LC_ALL=$locale for the varied build"
+  applies locales "$(control "LC_ALL=${LC_ALL:-} LANG=${LANG:-}" "LANG=C.UTF-8"), LC_ALL=$locale for the varied build"
   vary+=("--vary=locales.locale=$locale")
 else
   leave_out locales "the locale $locale is not installed (locales-all brings it): $(echo "$probe" | tr '\n' ' ')"
 fi
 
-applies build_path "the control build runs in const_build_path, the varied build in build-experiment-1"
+applies build_path "$(control "built in $repository" "built in const_build_path"), the varied build in build-experiment-1"
 applies environment "the varied build has REPROTEST_CAPTURE_ENVIRONMENT set"
 applies exec_path "the varied build's PATH ends in /i_capture_the_path"
-applies home "HOME is the build folder for the control build, /nonexistent/second-build for the varied build"
-applies timezone "TZ=GMT+12 for the control build, TZ=GMT-14 for the varied build"
-applies umask "umask 0022 for the control build, 0002 for the varied build"
+applies home "$(control "HOME=${HOME:-}" "HOME is the build folder"), /nonexistent/second-build for the varied build"
+if [ -n "$ready" ] && [ "${TZ:-}" = GMT-14 ]; then
+  leave_out timezone "the run's time zone is the varied build's, GMT-14"
+else
+  applies timezone "$(control "TZ=${TZ:-}" "TZ=GMT+12"), TZ=GMT-14 for the varied build"
+fi
+if [ -n "$ready" ] && [ "$(umask)" = 0002 ]; then
+  leave_out umask "the run's umask is the varied build's, 0002"
+else
+  applies umask "$(control "umask $(umask)" "umask 0022"), 0002 for the varied build"
+fi
 
 # Every asset of the release and SHA256SUMS (build/release), and the programs.
 artefacts="build/release/* build/debian/kelbo12 build/glibc/kelbo12"
@@ -233,14 +269,20 @@ artefacts+=" build/mingw-i686/kelbo12.exe build/mingw-x86_64/kelbo12.exe"
 artefacts+=" build/mingw-clang-i686/kelbo12.exe build/mingw-clang-x86_64/kelbo12.exe"
 export KELBO12_BUILD_FOLDERS="$work|$repository|/reprotest\.[A-Za-z0-9]{6}/"
 
-echo "building commit $commit under reprotest with ${#applied[@]} variations"
+compare=(--diffoscope "$here/compare_builds.sh")
+if [ -n "$ready" ]; then
+  compare=(--control-build "$work/control" --diffoscope "$here/compare_with_run.sh")
+  export KELBO12_RUN_RELEASE_READY="$ready" KELBO12_RUN_TREE="$repository" KELBO12_ARTEFACTS="$artefacts"
+  echo "building commit $commit under reprotest with ${#applied[@]} variations, against the run's release"
+else
+  echo "building commit $commit twice under reprotest, with ${#applied[@]} variations"
+fi
 log=$work/reprotest.log
 status=0
-reprotest --verbosity 1 --min-cpus 1 --store-dir "$work/store" "${vary[@]}" \
-  --diffoscope "$here/compare_builds.sh" \
+reprotest --verbosity 1 --min-cpus 1 --store-dir "$work/store" "${vary[@]}" "${compare[@]}" \
   -c "sh tests/package/release_build.sh" "$source" "$artefacts" -- null >"$log" 2>&1 || status=$?
 
-grep -E 'build "(control|experiment-1)": |INFO:reprotest.build:' "$log" || true
+grep -E 'build "(control|experiment-1)": |INFO:reprotest.build:|^the (varied build|run)' "$log" || true
 comparison=$work/store/experiment-1.diffoscope.out
 if [ -f "$comparison" ]; then
   cat "$comparison"
@@ -251,4 +293,8 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -q '^the same .* files from the control build and the varied build' "$comparison" ||
   fail "reprotest passed without the comparison of the two builds (its log: $log)"
-echo "both builds made and compared in $SECONDS s"
+if [ -n "$ready" ]; then
+  echo "the varied build made and compared with the run's release in $SECONDS s"
+else
+  echo "both builds made and compared in $SECONDS s"
+fi
