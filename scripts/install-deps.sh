@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing kelbo12 need, skipping those already present.
-# Every name here is one that Debian 12 and Debian 13 both have. What apt and
+# Every name here is one that Debian 12 and Debian 13 both have, but for
+# wasmedge, which --test installs from Debian 13 on. What apt and
 # dpkg print goes to standard error, so that a command that installs first and
 # then runs the program writes the program's output alone to standard output.
 set -euo pipefail
@@ -58,6 +59,13 @@ elif [[ ${1:-} == --test ]]; then
     # builds the page; chromium opens the page in its test
     lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs chromium
   )
+  # WasmEdge, a second WASI runtime that the module's tests run it under
+  # (tests/wasi/CMakeLists.txt), where the release ships it: Debian 13 does,
+  # Debian 12 does not. A release newer than 13, or testing, counts as 13.
+  release=$("$here/architectures.sh" release)
+  if ((release >= 13)); then
+    packages+=(wasmedge)
+  fi
   # npm installs the page's packages: Debian's, unless the installed nodejs
   # brings its own (NodeSource's does, and conflicts with Debian's).
   command -v npm >/dev/null || packages+=(npm)

@@ -1,6 +1,7 @@
 #include "tests/process/expected.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace expected {
 
@@ -68,9 +69,20 @@ bool crlf()
     return environment_or("KELBO12_LINE_END", "lf") == "crlf";
 }
 
-bool signals()
+signal_handling signals()
 {
-    return environment_or("KELBO12_SIGNALS", "") != "none";
+    const std::string setting = environment_or("KELBO12_SIGNALS", "");
+    if (setting == "none") {
+        return signal_handling::none;
+    }
+    if (setting == "runtime_default") {
+        return signal_handling::runtime_default;
+    }
+    // A misspelt setting would otherwise hold a row to a native program's signals.
+    if (!setting.empty()) {
+        throw std::invalid_argument("KELBO12_SIGNALS is none, runtime_default or unset, not " + setting);
+    }
+    return signal_handling::program;
 }
 
 bool closed_stream_becomes_null_device()

@@ -35,8 +35,17 @@ std::string why_the_programs_cannot_run();
 // Whether the platform under test writes each line end as 13 10 (KELBO12_LINE_END=crlf).
 bool crlf();
 
-// Whether the platform under test has signals; KELBO12_SIGNALS=none says it has not (WASI).
-bool signals();
+// What meets a signal sent to the program under test, such as SIGPIPE at a
+// write to a pipe whose reader has gone:
+// - program: the program's own handling (a native program, which ignores
+//   SIGPIPE once it reports a failure);
+// - none (KELBO12_SIGNALS=none): nothing, as the platform has no signals and
+//   its runtime ignores them, so the write is refused (WASI under Node);
+// - runtime_default (KELBO12_SIGNALS=runtime_default): the native process of
+//   the runtime that runs the program, whose signals stay at their defaults,
+//   while the program has none to change them (WASI under WasmEdge).
+enum class signal_handling { program, none, runtime_default };
+signal_handling signals();
 
 // Whether a closed standard stream reaches the program as the null device,
 // opened there by the runtime that starts it (KELBO12_CLOSED_STREAM=null_device).

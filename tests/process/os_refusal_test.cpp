@@ -65,13 +65,15 @@ TEST(os_refusal, pipe_without_reader_reports_a_device_error_when_the_signal_is_i
     expect_refused_at_once(process::run(expected::program(), s));
 }
 
-// Where the platform has no signals (WASI), the write is refused like any device's.
+// Where the platform has no signals (WASI under Node), the write is refused
+// like any device's. A runtime that leaves SIGPIPE at its default (WasmEdge)
+// is ended by it as a native program is.
 TEST(os_refusal, pipe_without_reader_ends_by_the_signal_like_other_tools_or_is_a_device_error_without_signals)
 {
     process::setup s;
     s.standard_output = process::output::reader_gone;
     const process::outcome run = process::run(expected::program(), s);
-    if (!expected::signals()) {
+    if (expected::signals() == expected::signal_handling::none) {
         expect_refused_at_once(run);
         return;
     }
@@ -89,7 +91,9 @@ class refused_report : public testing::TestWithParam<refused_report_case> {};
 
 // Standard output refuses the first text, and standard error the report; the
 // broken pipe's SIGPIPE is left at its default, which must not end the run now.
-TEST_P(refused_report, still_ends_with_status_1)
+// Only a runtime that leaves it at its default (WasmEdge) is still ended by it:
+// the module has no signals to ignore it with.
+TEST_P(refused_report, still_ends_with_status_1_or_by_the_runtimes_sigpipe)
 {
     // Nothing of this run can be seen but its status, which a launcher that
     // cannot start the program might give too: the program first shows it runs.
@@ -98,6 +102,12 @@ TEST_P(refused_report, still_ends_with_status_1)
     s.standard_output = process::output::full_device;
     s.standard_error = GetParam().standard_error;
     const process::outcome run = process::run(expected::program(), s);
+    if (GetParam().standard_error == process::error_output::reader_gone &&
+        expected::signals() == expected::signal_handling::runtime_default) {
+        EXPECT_EQ(run.signal, SIGPIPE);
+        EXPECT_FALSE(run.exit_status.has_value());
+        return;
+    }
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_FALSE(run.signal.has_value()) << "ended by signal " << run.signal.value_or(0);
 }
