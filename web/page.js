@@ -21,8 +21,28 @@ const terminal = new Terminal({
     theme: { background: '#000000', foreground: '#e6e6e6', cursor: '#000000' },
 });
 terminal.open(document.getElementById('terminal'));
+// The terminal takes no input, and a screen reader hears its text from the
+// narration: xterm's textarea, inside what is hidden from screen readers, stays
+// out of the tab order, and Tab leaves the terminal even after a click into it.
+terminal.textarea.tabIndex = -1;
+terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 // Within reach of the page's test, and of anyone curious in the browser's console.
 globalThis.kelbo12_terminal = terminal;
+
+// Where the frame is narrower than the terminal (a phone), it takes the focus,
+// so that the keyboard can slide it sideways with the arrow keys; where the
+// terminal fits, there is nothing to slide and no stop for Tab.
+const frame = document.getElementById('terminal-frame');
+function let_keyboard_slide() {
+    if (frame.scrollWidth > frame.clientWidth) {
+        frame.tabIndex = 0;
+    } else {
+        frame.removeAttribute('tabindex');
+    }
+}
+const sliding = new ResizeObserver(let_keyboard_slide);
+sliding.observe(frame);
+sliding.observe(document.getElementById('terminal'));
 
 const status_line = document.getElementById('status');
 const narration = document.getElementById('narration');
@@ -40,8 +60,13 @@ function show(bytes, decoder) {
     narration.textContent += decoder.decode(bytes, { stream: true });
 }
 
+// While the program runs, "Run again" does nothing; it is marked so rather
+// than disabled, since a disabled button would lose the keyboard's focus.
+let running = false;
+
 async function run() {
-    run_again.disabled = true;
+    running = true;
+    run_again.setAttribute('aria-disabled', 'true');
     status_line.textContent = 'Running…';
     terminal.reset();
     narration.textContent = '';
@@ -55,17 +80,24 @@ async function run() {
     } catch (failure) {
         status_line.textContent = `The program stopped: ${failure}`;
         status_line.dataset.status = '';
-        run_again.disabled = false;
+        ran();
         throw failure;
     }
     // Every write has reached the terminal before the status is shown.
     await new Promise((resolve) => terminal.write('', resolve));
     status_line.textContent = `Exit status ${status}${status === 0 ? ' (a normal run)' : ' (a failure, reported above)'}`;
     status_line.dataset.status = String(status);
-    run_again.disabled = false;
+    ran();
+}
+
+function ran() {
+    running = false;
+    run_again.removeAttribute('aria-disabled');
 }
 
 run_again.addEventListener('click', () => {
-    run();
+    if (!running) {
+        run();
+    }
 });
 run();
