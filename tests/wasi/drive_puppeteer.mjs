@@ -1,0 +1,106 @@
+// Drives Chromium (through the DevTools protocol) or Firefox (through
+// WebDriver BiDi) with the page's own puppeteer-core, for page_checks.mjs.
+// Every request but the page's own (and its data: URLs) is refused and noted, and so is every error
+// in the browser's console. The phone size is a phone's: 390x844 at two device
+// pixels to the CSS pixel, with touch (Firefox takes the pixel ratio alone).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const chromium_arguments = [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    // A fresh root made for the tests may have no /dev/shm mounted.
+    '--disable-dev-shm-usage',
+];
+
+export async function launch(engine, executable, node_modules, page_url) {
+    const puppeteer = createRequire(join(node_modules, 'noop.js'))('puppeteer-core');
+    const profile = mkdtempSync(join(tmpdir(), `kelbo12-${engine}-`));
+    const browser = await puppeteer.launch(
+        engine === 'firefox'
+            ? {
+                  browser: 'firefox',
+                  executablePath: executable,
+                  headless: true,
+                  userDataDir: profile,
+              }
+            : { executablePath: executable, headless: true, userDataDir: profile, args: chromium_arguments },
+    );
+    const problems = [];
+    let page;
+    try {
+        page = await browser.newPage();
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+            // A data: URL is the page's own (its icon, which Firefox loads
+            // as a request), not one to any server.
+            if (request.url() === page_url || request.url().startsWith('data:')) {
+                request.continue();
+                return;
+            }
+            problems.push(`the page asked for ${request.url()}`);
+            request.abort();
+        });
+        page.on('console', (message) => {
+            if (message.type() === 'error') {
+                problems.push(`console error: ${message.text()}`);
+            }
+        });
+        page.on('pageerror', (error) => problems.push(`error in the page: ${error.message}`));
+    } catch (error) {
+        await browser.close();
+        rmSync(profile, { recursive: true, force: true });
+        throw error;
+    }
+
+    const keys = { Tab: 'Tab', Enter: 'Enter', Space: ' ', ArrowRight: 'ArrowRight' };
+    return {
+        version: await browser.version(),
+        user_agent: await browser.userAgent(),
+        async set_size(width, height, phone) {
+            await page.setViewport(
+                phone
+                    ? { width, height, isMobile: engine === 'chromium', hasTouch: engine === 'chromium', deviceScaleFactor: 2 }
+                    : { width, height },
+            );
+        },
+        async open(url) {
+            await page.goto(url, { waitUntil: 'load' });
+        },
+        async reload() {
+            await page.reload({ waitUntil: 'load' });
+        },
+        evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        async evaluate_source(text) {
+            await page.evaluate(text);
+        },
+        async press(key, shift) {
+            if (shift) {
+                await page.keyboard.down('Shift');
+            }
+            await page.keyboard.press(keys[key]);
+            if (shift) {
+                await page.keyboard.up('Shift');
+            }
+        },
+        click: (selector) => page.click(selector),
+        async screenshot(path) {
+            await page.screenshot({ path });
+        },
+        problems: () => problems,
+        async close() {
+            try {
+                await browser.close();
+            } finally {
+                rmSync(profile, { recursive: true, force: true });
+            }
+        },
+    };
+}

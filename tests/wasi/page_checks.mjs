@@ -1,0 +1,324 @@
+// The checks of kelbo12.html that every browser must pass, whichever way it
+// is driven. A driver (drive_puppeteer.mjs, drive_webdriver.mjs) gives:
+//   set_size(width, height, phone)  the viewport's size in CSS pixels
+//   open(url), reload()             and wait for the page's load event
+//   evaluate(fn, ...args)           fn's source run in the page; its value
+//   evaluate_source(text)           a script's text run in the page
+//   press(key, shift)               'Tab', 'Enter', 'Space' or 'ArrowRight'
+//   click(selector)
+//   screenshot(path)                the viewport, as PNG
+//   problems()                      requests and console errors it saw itself
+// At a desktop size (1400x600) and a phone size (390x844), the terminal's rows,
+// read from xterm's buffer, must be the transcript, each at its row's left
+// edge; the status shown must be 0; and the same text must reach a screen
+// reader. At the desktop size the terminal is wide enough for the longest line
+// without scrolling; at the phone size the page does not scroll sideways, and
+// every row is in the terminal's view, whose frame scrolls sideways to the last
+// column. At both, axe-core finds nothing against WCAG 2.1 A and AA or its best
+// practices, and the keyboard alone walks the page: Tab and Shift+Tab visit
+// every control in order, and none keeps the focus; Enter and Space on "Run
+// again" run the program again and leave the focus there; and on a phone the
+// arrow keys slide the terminal. Nothing the page says in its console, no
+// error and no refusal by its Content-Security-Policy, and nothing it loads
+// besides itself, may be heard from its load on.
+import { join } from 'node:path';
+
+const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls: ['#run-again'] };
+// On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.
+const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: ['#run-again', '#terminal-frame'] };
+
+const axe_options = {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
+    resultTypes: ['violations'],
+};
+
+// Installed in the page just after each load: what a driver with no console of
+// its own (WebDriver) cannot see, the page notes for itself from then on.
+function listen_in_page() {
+    if (globalThis.kelbo12_heard !== undefined) {
+        return;
+    }
+    const heard = [];
+    globalThis.kelbo12_heard = heard;
+    addEventListener('error', (event) => heard.push(`error in the page: ${event.message}`));
+    addEventListener('unhandledrejection', (event) => heard.push(`unhandled rejection in the page: ${event.reason}`));
+    document.addEventListener('securitypolicyviolation', (event) =>
+        heard.push(`the Content-Security-Policy refused ${event.blockedURI} (${event.violatedDirective})`),
+    );
+    const console_error = console.error;
+    console.error = (...parts) => {
+        heard.push(`console error: ${parts.join(' ')}`);
+        console_error.apply(console, parts);
+    };
+}
+
+// What the page heard since it loaded, and every resource it loaded besides itself.
+function heard_in_page() {
+    return [
+        ...(globalThis.kelbo12_heard ?? ['the page lost its listeners']),
+        ...performance.getEntriesByType('resource').map((entry) => `the page loaded ${entry.name}`),
+    ];
+}
+
+// What the page shows once the run has ended: xterm's rows, the status and the layout.
+function shown_in_page() {
+    const status = document.getElementById('status');
+    if (status.dataset.status === undefined) {
+        return null;
+    }
+    const terminal = globalThis.kelbo12_terminal;
+    const buffer = terminal.buffer.active;
+    const rows = [];
+    const wrapped = [];
+    for (let i = 0; i < buffer.length; ++i) {
+        const line = buffer.getLine(i);
+        rows.push(line.translateToString(true));
+        if (line.isWrapped) {
+            wrapped.push(i);
+        }
+    }
+    while (rows.length > 0 && rows[rows.length - 1] === '') {
+        rows.pop();
+    }
+    const frame = document.getElementById('terminal-frame');
+    const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
+    return {
+        rows,
+        wrapped,
+        columns: terminal.cols,
+        terminal_rows: terminal.rows,
+        scrolled_off: buffer.baseY,
+        status: status.dataset.status,
+        status_text: status.textContent,
+        narration: document.getElementById('narration').textContent,
+        page_width: document.documentElement.scrollWidth,
+        viewport_width: window.innerWidth,
+        viewport_height: window.innerHeight,
+        frame_scroll_width: frame.scrollWidth,
+        frame_client_width: frame.clientWidth,
+        frame_overflow: getComputedStyle(frame).overflowX,
+        screen_width: screen.width,
+        font_size: terminal.options.fontSize,
+        heading: document.querySelector('h1').textContent,
+        run_again: document.getElementById('run-again').textContent,
+    };
+}
+
+// The focused element, as the walk names it: by id, else by tag and class;
+// "nothing" when the focus is on no control of the page.
+function focused_in_page() {
+    const element = document.activeElement;
+    if (element === null || element === document.body || element === document.documentElement) {
+        return 'nothing';
+    }
+    const name = element.id ? `#${element.id}` : `${element.tagName.toLowerCase()}.${[...element.classList].join('.')}`;
+    return element.closest('[aria-hidden="true"]') === null ? name : `${name} (hidden from screen readers)`;
+}
+
+export async function check_page(driver, { url, transcript, axe_source, screenshots, prefix }) {
+    const failures = [];
+    const check = (condition, what) => {
+        if (!condition) {
+            failures.push(what);
+        }
+    };
+    const transcript_lines = transcript.replace(/\n$/, '').split('\n');
+    const longest_line = Math.max(...transcript_lines.map((line) => line.length));
+    const loaded = () => driver.evaluate(listen_in_page);
+    async function shown(what) {
+        const deadline = Date.now() + 30000;
+        for (;;) {
+            const view = await driver.evaluate(shown_in_page);
+            if (view !== null) {
+                return view;
+            }
+            if (Date.now() > deadline) {
+                const status = await driver.evaluate(() => document.getElementById('status').textContent);
+                throw new Error(`${what}: the run did not end within 30 s (the status reads "${status}")`);
+            }
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+    }
+    function check_run(view, what) {
+        check(
+            JSON.stringify(view.rows) === JSON.stringify(transcript_lines),
+            `${what}: the terminal's rows are not the transcript:\n${view.rows.map((r) => `  |${r}|`).join('\n')}`,
+        );
+        check(view.wrapped.length === 0, `${what}: rows ${view.wrapped} are wrapped`);
+        check(view.status === '0', `${what}: the status shown is ${view.status}, not 0 (${view.status_text})`);
+        check(view.status_text.includes('Exit status 0'), `${what}: the status line reads "${view.status_text}"`);
+        check(view.narration === transcript, `${what}: the text for screen readers is not the transcript`);
+        check(view.heading === 'kelbo12', `${what}: the heading is "${view.heading}"`);
+        check(view.run_again === 'Run again', `${what}: there is no "Run again" button`);
+        check(view.columns >= longest_line, `${what}: the terminal has ${view.columns} columns, under ${longest_line}`);
+        check(view.page_width <= view.viewport_width, `${what}: the page is ${view.page_width} px wide, wider than the screen`);
+        check(view.font_size >= 12, `${what}: the terminal's font is ${view.font_size} px`);
+        check(
+            view.scrolled_off === 0 && view.terminal_rows > transcript_lines.length,
+            `${what}: not every row is in the terminal's view (${view.terminal_rows} rows, ${view.scrolled_off} scrolled off)`,
+        );
+    }
+    // Runs the program again by `act`, and checks the run it starts.
+    async function run_again(act, what) {
+        await driver.evaluate(() => {
+            delete document.getElementById('status').dataset.status;
+        });
+        await act();
+        check_run(await shown(what), what);
+    }
+    async function heard(size) {
+        for (const problem of await driver.evaluate(heard_in_page)) {
+            failures.push(`${size.name}: ${problem}`);
+        }
+    }
+
+    async function axe(size) {
+        const defined = await driver.evaluate(() => typeof globalThis.axe);
+        if (defined !== 'object') {
+            await driver.evaluate_source(axe_source);
+        }
+        const violations = await driver.evaluate(async (options) => {
+            const results = await globalThis.axe.run(document, options);
+            return results.violations.map((violation) => ({
+                id: violation.id,
+                impact: violation.impact,
+                help: violation.help,
+                nodes: violation.nodes.map((node) => node.target.join(' ')),
+            }));
+        }, axe_options);
+        for (const violation of violations) {
+            failures.push(
+                `${size.name}: axe: ${violation.id} (${violation.impact}): ${violation.help}; at ${violation.nodes.join(', ')}`,
+            );
+        }
+        return violations.length;
+    }
+
+    // Tab visits every control in order, and Shift+Tab visits them back: walked
+    // between two stops that the test puts first and last in the page, so that
+    // what a browser does at the page's ends (leave it for its own controls, or
+    // come round to the first) does not matter. A control that keeps the focus,
+    // or any other element that takes it, shows in the order walked.
+    async function walk(size) {
+        await driver.evaluate(() => {
+            for (const [id, where] of [['walk-before', 'afterbegin'], ['walk-after', 'beforeend']]) {
+                document.body.insertAdjacentHTML(where, `<span id="${id}" tabindex="0"></span>`);
+            }
+            document.getElementById('walk-before').focus();
+        });
+        const forwards = [];
+        for (let i = 0; i <= size.controls.length; ++i) {
+            await driver.press('Tab', false);
+            forwards.push(await driver.evaluate(focused_in_page));
+        }
+        const backwards = [];
+        for (let i = 0; i <= size.controls.length; ++i) {
+            await driver.press('Tab', true);
+            backwards.push(await driver.evaluate(focused_in_page));
+        }
+        await driver.evaluate(() => {
+            for (const id of ['walk-before', 'walk-after']) {
+                document.getElementById(id).remove();
+            }
+        });
+        const forwards_expected = [...size.controls, '#walk-after'];
+        check(
+            JSON.stringify(forwards) === JSON.stringify(forwards_expected),
+            `${size.name}: Tab walks ${forwards.join(' → ')}, not ${forwards_expected.join(' → ')}`,
+        );
+        const backwards_expected = [...[...size.controls].reverse(), '#walk-before'];
+        check(
+            JSON.stringify(backwards) === JSON.stringify(backwards_expected),
+            `${size.name}: from there, Shift+Tab walks ${backwards.join(' → ')}, not ${backwards_expected.join(' → ')}`,
+        );
+
+        for (const key of ['Enter', 'Space']) {
+            await driver.evaluate(() => document.getElementById('run-again').focus());
+            await run_again(() => driver.press(key, false), `${size.name}, ${key} on "Run again"`);
+            const focused = await driver.evaluate(focused_in_page);
+            check(focused === '#run-again', `${size.name}: after ${key} on "Run again", the focus is on ${focused}`);
+        }
+
+        if (size.controls.includes('#terminal-frame')) {
+            await driver.evaluate(() => {
+                const frame = document.getElementById('terminal-frame');
+                frame.scrollLeft = 0;
+                frame.focus();
+            });
+            for (let i = 0; i < 3; ++i) {
+                await driver.press('ArrowRight', false);
+            }
+            // A browser may slide it smoothly, over some frames.
+            let slid = 0;
+            for (const deadline = Date.now() + 2000; slid === 0 && Date.now() < deadline; ) {
+                await new Promise((resolve) => setTimeout(resolve, 50));
+                slid = await driver.evaluate(() => document.getElementById('terminal-frame').scrollLeft);
+            }
+            check(slid > 0, `${size.name}: the arrow keys do not slide the focused terminal sideways`);
+        }
+    }
+
+    const axe_found = {};
+    // A check that cannot go on (a run that never ends) ends the checks, and is
+    // reported with those failed before it.
+    try {
+        // The desktop size first, as the page opens; then "Run again" by a click.
+        await driver.set_size(desktop.width, desktop.height, desktop.phone);
+        await driver.open(url);
+        await loaded();
+        const wide = await shown(desktop.name);
+        check_run(wide, desktop.name);
+        check(
+            wide.viewport_width === desktop.width && wide.viewport_height === desktop.height,
+            `${desktop.name}: the viewport is ${wide.viewport_width}x${wide.viewport_height}`,
+        );
+        check(
+            wide.frame_scroll_width <= wide.frame_client_width,
+            `${desktop.name}: the terminal's frame scrolls sideways (${wide.frame_scroll_width} > ${wide.frame_client_width} px)`,
+        );
+        await driver.screenshot(join(screenshots, `${prefix}${desktop.name}.png`));
+        await walk(desktop);
+        await run_again(() => driver.click('#run-again'), `${desktop.name}, run again`);
+        axe_found[desktop.name] = await axe(desktop);
+        await heard(desktop);
+
+        // The phone size, the page loaded again.
+        await driver.set_size(phone.width, phone.height, phone.phone);
+        await driver.reload();
+        await loaded();
+        const narrow = await shown(phone.name);
+        check_run(narrow, phone.name);
+        check(
+            narrow.viewport_width === phone.width && narrow.viewport_height === phone.height,
+            `${phone.name}: the viewport is ${narrow.viewport_width}x${narrow.viewport_height}`,
+        );
+        check(
+            ['auto', 'scroll'].includes(narrow.frame_overflow) && narrow.frame_scroll_width >= narrow.screen_width,
+            `${phone.name}: the terminal's last columns cannot be reached (overflow ${narrow.frame_overflow}, ` +
+                `${narrow.frame_scroll_width} of ${narrow.screen_width} px)`,
+        );
+        await driver.screenshot(join(screenshots, `${prefix}${phone.name}.png`));
+        await walk(phone);
+        axe_found[phone.name] = await axe(phone);
+        // Slid to its end, the frame shows the terminal's last column.
+        const slid = await driver.evaluate(() => {
+            const frame = document.getElementById('terminal-frame');
+            frame.scrollLeft = frame.scrollWidth;
+            const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
+            const view = frame.getBoundingClientRect();
+            return { screen_right: screen.right, frame_right: view.right, moved: frame.scrollLeft };
+        });
+        check(
+            slid.moved > 0 && slid.screen_right <= slid.frame_right,
+            `${phone.name}: slid to its end, the frame does not show the last column (${JSON.stringify(slid)})`,
+        );
+        await heard(phone);
+
+    } catch (error) {
+        failures.push(error.message);
+    }
+    for (const problem of driver.problems()) {
+        failures.push(problem);
+    }
+    return { failures, axe: axe_found };
+}
