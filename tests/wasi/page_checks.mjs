@@ -216,11 +216,19 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
             await driver.press('Tab', true);
             backwards.push(await driver.evaluate(focused_in_page));
         }
+        // A click into the terminal gives xterm's textarea the focus: Tab leaves it.
+        await driver.evaluate(() => globalThis.kelbo12_terminal.textarea.focus());
+        await driver.press('Tab', false);
+        const from_terminal = await driver.evaluate(focused_in_page);
         await driver.evaluate(() => {
             for (const id of ['walk-before', 'walk-after']) {
                 document.getElementById(id).remove();
             }
         });
+        check(
+            from_terminal === '#walk-after',
+            `${size.name}: from xterm's textarea, Tab goes to ${from_terminal}, not on to #walk-after`,
+        );
         const forwards_expected = [...size.controls, '#walk-after'];
         check(
             JSON.stringify(forwards) === JSON.stringify(forwards_expected),
