@@ -89,7 +89,11 @@ export async function launch(webdriver, minibrowser) {
             }
         } finally {
             for (const child of children.reverse()) {
-                child.kill();
+                if (child.exitCode === null && child.signalCode === null) {
+                    const ended = new Promise((resolve) => child.once('exit', resolve));
+                    child.kill();
+                    await ended;
+                }
             }
             rmSync(home, { recursive: true, force: true });
         }
@@ -108,6 +112,8 @@ export async function launch(webdriver, minibrowser) {
             XDG_CONFIG_HOME: join(home, 'config'),
             XDG_CACHE_HOME: join(home, 'cache'),
             XDG_DATA_HOME: join(home, 'data'),
+            // A fresh profile each time: a cache of shaders would only be written.
+            MESA_SHADER_CACHE_DISABLE: 'true',
         };
         delete environment.WAYLAND_DISPLAY;
         const driver = spawn(webdriver, [`--port=${port}`], { env: environment, stdio: ['ignore', 'ignore', 'inherit'] });
