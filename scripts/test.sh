@@ -4,7 +4,7 @@
 #
 # With --release-tools, only what this Debian release's own tools can change:
 # every program that its release ships, built with its compilers, and the
-# tests of each (under its Wine, QEMU, Node and Chromium, in its packages,
+# tests of each (under its Wine, QEMU, Node and browsers, in its packages,
 # reproducible under its reprotest). It leaves out the builds and tests that
 # ship nothing and whose tests every release's full run makes the same way,
 # saying which and why. The Debian 13 stage runs it in the Debian 13 root.
@@ -239,7 +239,7 @@ done
 # The WebAssembly release for WASI and its page, kelbo12.html (the wasi
 # preset), with the fault-injecting build and error writer beside them. The
 # gcc stage runs the process tables against them through Node's node:wasi and
-# opens the page in headless Chromium: wasm32-wasi.*.
+# opens the page in Chromium, Firefox ESR and WebKitGTK: wasm32-wasi.*.
 stage wasi
 cmake --preset wasi -DKELBO12_FAULT_BUILD=ON >/dev/null
 cmake --build build/wasi
@@ -302,7 +302,7 @@ else
 fi
 
 if [ "$release_tools" = yes ]; then
-  left_out clang "it ships nothing: this release's clang builds the WebAssembly release, tested here under Node and Chromium"
+  left_out clang "it ships nothing: this release's clang builds the WebAssembly release, tested here under Node and in the browsers"
 else
   configure_build_test clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 fi
