@@ -66,10 +66,10 @@ applies() {
   echo "applied: $1: $2"
   echo "applied $1" >>"$work/variations"
 }
-# control RUN OTHER: what the control build has: RUN where it is the run's
+# control RUN OTHER: what the control build had: RUN where it is the run's
 # release, else OTHER, what reprotest gives it.
 control() {
-  if [ -n "$ready" ]; then echo "the run's release: $1"; else echo "the control build: $2"; fi
+  if [ -n "$ready" ]; then echo "the run's release was $1"; else echo "the control build $2"; fi
 }
 leave_out() {
   vary+=("--vary=-$1")
@@ -242,25 +242,25 @@ fi
 
 locale=et_EE.UTF-8
 if probe=$(LC_ALL=$locale locale charmap 2>&1) && [ "$probe" = UTF-8 ]; then
-  applies locales "$(control "LC_ALL=${LC_ALL:-} LANG=${LANG:-}" "LANG=C.UTF-8"), LC_ALL=$locale for the varied build"
+  applies locales "$(control "built with LC_ALL=${LC_ALL:-(unset)} and LANG=${LANG:-(unset)}" "has LANG=C.UTF-8"), the varied build LC_ALL=$locale"
   vary+=("--vary=locales.locale=$locale")
 else
   leave_out locales "the locale $locale is not installed (locales-all brings it): $(echo "$probe" | tr '\n' ' ')"
 fi
 
-applies build_path "$(control "built in $repository" "built in const_build_path"), the varied build in build-experiment-1"
+applies build_path "$(control "built in $repository" "runs in const_build_path"), the varied build in build-experiment-1"
 applies environment "the varied build has REPROTEST_CAPTURE_ENVIRONMENT set"
 applies exec_path "the varied build's PATH ends in /i_capture_the_path"
-applies home "$(control "HOME=${HOME:-}" "HOME is the build folder"), /nonexistent/second-build for the varied build"
+applies home "$(control "built with HOME=${HOME:-(unset)}" "has its build folder as HOME"), the varied build HOME=/nonexistent/second-build"
 if [ -n "$ready" ] && [ "${TZ:-}" = GMT-14 ]; then
   leave_out timezone "the run's time zone is the varied build's, GMT-14"
 else
-  applies timezone "$(control "TZ=${TZ:-}" "TZ=GMT+12"), TZ=GMT-14 for the varied build"
+  applies timezone "$(control "built with TZ=${TZ:-(unset)}" "has TZ=GMT+12"), the varied build TZ=GMT-14"
 fi
 if [ -n "$ready" ] && [ "$(umask)" = 0002 ]; then
   leave_out umask "the run's umask is the varied build's, 0002"
 else
-  applies umask "$(control "umask $(umask)" "umask 0022"), 0002 for the varied build"
+  applies umask "$(control "built under umask $(umask)" "runs under umask 0022"), the varied build under 0002"
 fi
 
 # Every asset of the release and SHA256SUMS (build/release), and the programs.
@@ -282,7 +282,7 @@ status=0
 reprotest --verbosity 1 --min-cpus 1 --store-dir "$work/store" "${vary[@]}" "${compare[@]}" \
   -c "sh tests/package/release_build.sh" "$source" "$artefacts" -- null >"$log" 2>&1 || status=$?
 
-grep -E 'build "(control|experiment-1)": |INFO:reprotest.build:|^the (varied build|run)' "$log" || true
+grep -E 'build "(control|experiment-1)": |INFO:reprotest.build:' "$log" || true
 comparison=$work/store/experiment-1.diffoscope.out
 if [ -f "$comparison" ]; then
   cat "$comparison"
