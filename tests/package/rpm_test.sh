@@ -24,8 +24,10 @@ for tool in rpmbuild rpm rpm2cpio cpio; do
 done
 rpm_arch=$("$source_dir/scripts/architectures.sh" rpm "$architecture")
 
-# The package's time, also where the sources are no git checkout.
-SOURCE_DATE_EPOCH=1700000000
+# The package's time, also where the sources are no git checkout: a day after
+# now, later than every file of the build, which must carry it all the same,
+# as a fresh build of a later commit would.
+SOURCE_DATE_EPOCH=$(($(date +%s) + 86400))
 export SOURCE_DATE_EPOCH
 make_package "$cpack" "$config" DEB "*.deb"
 deb=$package
@@ -83,8 +85,8 @@ expected=$(printf '%s\n' \
   "-rw-r--r-- root root d /usr/share/man/man1/kelbo12.1.gz")
 [ "$(awk '{ $4 = ""; print }' "$work/files" | tr -s ' ')" = "$expected" ] || fail "unexpected files, modes or owners"
 [ "$(rpm -qpl "$rpm")" = "$(echo "$expected" | awk '{ print $NF }')" ] || fail "rpm -qpl lists: $(rpm -qpl "$rpm")"
-awk -v time="$SOURCE_DATE_EPOCH" '$4 > time { bad = 1; print $NF " is dated " $4 } END { exit bad }' "$work/files" ||
-  fail "files are dated after SOURCE_DATE_EPOCH"
+awk -v time="$SOURCE_DATE_EPOCH" '$4 != time { bad = 1; print $NF " is dated " $4 } END { exit bad }' "$work/files" ||
+  fail "files are not dated SOURCE_DATE_EPOCH, $SOURCE_DATE_EPOCH"
 
 mkdir "$work/root" "$work/deb"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio and cpio cannot unpack the package"
