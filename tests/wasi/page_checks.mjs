@@ -266,20 +266,27 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         }
     }
 
+    // load_at(SIZE, LOAD): the page loaded by LOAD at SIZE, its run checked,
+    // and what it shows once the run has ended.
+    async function load_at(size, load) {
+        await driver.set_size(size.width, size.height, size.phone);
+        await load();
+        await loaded();
+        const view = await shown(size.name);
+        check_run(view, size.name);
+        check(
+            view.viewport_width === size.width && view.viewport_height === size.height,
+            `${size.name}: the viewport is ${view.viewport_width}x${view.viewport_height}`,
+        );
+        return view;
+    }
+
     const axe_found = {};
     // A check that cannot go on (a run that never ends) ends the checks, and is
     // reported with those failed before it.
     try {
         // The desktop size first, as the page opens; then "Run again" by a click.
-        await driver.set_size(desktop.width, desktop.height, desktop.phone);
-        await driver.open(url);
-        await loaded();
-        const wide = await shown(desktop.name);
-        check_run(wide, desktop.name);
-        check(
-            wide.viewport_width === desktop.width && wide.viewport_height === desktop.height,
-            `${desktop.name}: the viewport is ${wide.viewport_width}x${wide.viewport_height}`,
-        );
+        const wide = await load_at(desktop, () => driver.open(url));
         check(
             wide.frame_scroll_width <= wide.frame_client_width,
             `${desktop.name}: the terminal's frame scrolls sideways (${wide.frame_scroll_width} > ${wide.frame_client_width} px)`,
@@ -291,15 +298,7 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         await heard(desktop);
 
         // The phone size, the page loaded again.
-        await driver.set_size(phone.width, phone.height, phone.phone);
-        await driver.reload();
-        await loaded();
-        const narrow = await shown(phone.name);
-        check_run(narrow, phone.name);
-        check(
-            narrow.viewport_width === phone.width && narrow.viewport_height === phone.height,
-            `${phone.name}: the viewport is ${narrow.viewport_width}x${narrow.viewport_height}`,
-        );
+        const narrow = await load_at(phone, () => driver.reload());
         check(
             ['auto', 'scroll'].includes(narrow.frame_overflow) && narrow.frame_scroll_width >= narrow.screen_width,
             `${phone.name}: the terminal's last columns cannot be reached (overflow ${narrow.frame_overflow}, ` +
