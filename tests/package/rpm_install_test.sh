@@ -28,8 +28,9 @@
 #   since its cache, wherever the database is. Without --releasever, dnf says
 #   "Unable to detect release version" on standard error.
 # - Without --forcearch dnf refuses another processor's package ("does not have
-#   a compatible architecture") and takes only names of its own list; zypper
-#   takes any arch silently (all ten are among libzypp 17.25's).
+#   a compatible architecture") and takes only names of its own list (4.23.0
+#   all ten, riscv64 among them); zypper takes any arch silently (all ten are
+#   among libzypp 17.25's).
 # - zypper says on standard output, which is not judged: on Debian 12 only,
 #   under "Additional rpm output", "rpm: RPM should not be used directly install
 #   RPM packages, use Alien instead!" and "However assuming you know what you
