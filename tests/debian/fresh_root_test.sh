@@ -23,6 +23,15 @@
 # making the root and installing into it, which wait on the network and on
 # dpkg, overlap its stages, and makes FILE once its stages are done, so that
 # the two test runs do not share the processor.
+#
+# Why the root is set up so: without its host name in /etc/hosts sudo warns
+# that it cannot resolve it, and without /etc/mtab the reproducible stage's
+# fusermount -u fails; the clone lies in /root (0700), which the varied
+# build's user cannot enter, so its probes use /tmp; the root trusts the certificate authorities that this
+# machine's administrator added, and its Node gets NODE_EXTRA_CA_CERTS where
+# Node here has it, so that npm reaches its registry where the network signs
+# TLS itself. Each dpkg keeps one core busy, so making and installing the root
+# beside the installs and stages outside uses a core they leave idle.
 set -euo pipefail
 codename=$1
 work=$2

@@ -1,3 +1,6 @@
+// On Windows the seam asks msvcrt.dll for its malloc (real_malloc, below):
+// through lld's __real_malloc, clang's 64-bit fault build called itself until
+// its stack ran out.
 #include <cstddef>
 
 #include "tests/fault/fault_plan.h"

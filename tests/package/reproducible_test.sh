@@ -24,6 +24,13 @@
 # build folder's path inside (tests/package/compare_builds.sh); on a
 # difference, diffoscope's summary says what differs.
 # Run as root: the varied build runs as a user of its own, made here.
+#
+# Each variation is probed below the way reprotest will use it (a disorderfs
+# mount under /tmp ended with fusermount -u, which needs /etc/mtab; the UTS
+# namespace through sudo unshare --uts=FILE and nsenter; sudo -u's own output
+# alone), and what reprotest 0.7.23 needs is set up and put back at the end:
+# sudo's secure_path lifted for root, /dev/fuse opened to all where no udev
+# made it 0666, and a sudo ahead on the PATH that drops -h localhost.
 set -euo pipefail
 repository=$(cd "$1" && pwd)
 work=$2

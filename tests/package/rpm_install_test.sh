@@ -19,6 +19,28 @@
 # ZYPP_CONF names. What the tool prints is kept, and shown when the test fails.
 # dnf and zypper install into a root only as root: run otherwise, the test is
 # skipped.
+#
+# Notes from running it (dnf 4.14.0, zypper 1.14.42 with libzypp 17.25.7 on
+# Debian 12; dnf 4.23.0, zypper 1.14.89 with libzypp 17.36.7 on Debian 13):
+# - Without the folders' package, zypper remove removes kelbo12 and then fails
+#   with status 8, "Failed to cache rpm database (1)": libsolv's rpmdb2solv
+#   (0.7.23, 0.7.32) ends with status 1 and "no error" on a database emptied
+#   since its cache, wherever the database is. Without --releasever, dnf says
+#   "Unable to detect release version" on standard error.
+# - Without --forcearch dnf refuses another processor's package ("does not have
+#   a compatible architecture") and takes only names of its own list (4.23.0
+#   all ten, riscv64 among them); zypper takes any arch silently (all ten are
+#   among libzypp 17.25's).
+# - zypper says on standard output, which is not judged: on Debian 12 only,
+#   under "Additional rpm output", "rpm: RPM should not be used directly install
+#   RPM packages, use Alien instead!" and "However assuming you know what you
+#   are doing...", as zypper 1.14.42 runs Debian's rpm command, which says so at
+#   every install and removal (README.Debian; --force-debian, which zypper does
+#   not pass, would silence it), where 1.14.89 uses rpm's library; "Package is
+#   not signed!" ("Package header is not signed!" on Debian 13), which
+#   --allow-unsigned-rpm accepts; and that a package "had to be excluded from
+#   file conflicts check because it is not yet download", as zypper checks
+#   conflicts before it fetches, even a local file (not with --download-in-advance).
 set -eu
 tool=$1
 cpack=$2

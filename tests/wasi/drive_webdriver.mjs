@@ -1,3 +1,6 @@
+// WebKitGTK's rows see less: with no console, only what the page hears after
+// its load, and the requests over http, reach the checks, so the first run
+// after each load is judged by what the page shows.
 // Drives WebKitGTK's MiniBrowser through WebKitWebDriver, in the W3C WebDriver
 // protocol over HTTP (Node's fetch), for page_checks.mjs. MiniBrowser draws
 // its window on an Xvfb display of its own, which Xvfb numbers itself
