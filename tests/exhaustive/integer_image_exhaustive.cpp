@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -25,7 +28,8 @@
 //   integer_image_exhaustive all WIDTH [BASE...]
 //       every value in each BASE (2 to 16 when none is given), on every processor
 //
-// A mismatch names the value, the width, the base and both images; the status is then 1.
+// A mismatch names the value, the width, the base and both images, and the
+// status is then 1; a crash names the value, the width and the base.
 
 namespace {
 
@@ -65,8 +69,11 @@ std::string shown(std::string_view image)
 
 void report(const mismatch& m, int width, int base)
 {
-    std::printf("mismatch at value %lld, width %d, base %d: integer_image gives \"%s\", the reference \"%s\"\n",
-                static_cast<long long>(m.value), width, base, shown(m.image).c_str(), shown(m.expected).c_str());
+    std::printf(
+        "mismatch at value %lld, width %d, base %d: integer_image gives \"%s\" (%zu characters), the reference "
+        "\"%s\" (%zu)\n",
+        static_cast<long long>(m.value), width, base, shown(m.image).c_str(), m.image.size(), shown(m.expected).c_str(),
+        m.expected.size());
 }
 
 // Byte by byte: the image's bytes were stored a moment ago in pieces of
@@ -85,6 +92,57 @@ bool same(std::string_view a, std::string_view b)
     return true;
 }
 
+// The field being built, for a crash inside integer_image to name.
+struct in_hand {
+    std::int64_t value;
+    int width;
+    int base;
+};
+thread_local volatile in_hand current{};
+
+// Only what a signal handler may call: the digits by hand, then write.
+void write_number(std::int64_t n)
+{
+    std::array<char, 24> digits{};
+    std::size_t at = digits.size();
+    std::uint64_t magnitude = n < 0 ? 0U - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    do {
+        digits.at(--at) = static_cast<char>('0' + (magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0) {
+        digits.at(--at) = '-';
+    }
+    (void)::write(STDOUT_FILENO, digits.data() + at, digits.size() - at);
+}
+
+void write_text(std::string_view text)
+{
+    (void)::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+extern "C" void name_the_crash(int signal_number)
+{
+    write_text("integer_image_exhaustive: signal ");
+    write_number(signal_number);
+    write_text(" at value ");
+    write_number(current.value);
+    write_text(", width ");
+    write_number(current.width);
+    write_text(", base ");
+    write_number(current.base);
+    write_text("\n");
+    (void)std::signal(signal_number, SIG_DFL);
+    (void)std::raise(signal_number);
+}
+
+void name_crashes()
+{
+    for (const int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        (void)std::signal(signal_number, name_the_crash);
+    }
+}
+
 // Every value from first to last, in order, as the reference counts them.
 outcome check(int width, int base, std::int64_t first, std::int64_t last)
 {
@@ -92,7 +150,10 @@ outcome check(int width, int base, std::int64_t first, std::int64_t last)
     expected.start_at(first);
     console::field_buffer buffer;
     outcome result;
+    current.width = width;
+    current.base = base;
     for (std::int64_t value = first;; ++value) {
+        current.value = value;
         const std::string_view image = console::integer_image(static_cast<std::int32_t>(value), width, base, buffer);
         const std::string_view wanted = expected.image(width);
         if (!same(image, wanted)) [[unlikely]] {
@@ -366,6 +427,7 @@ int main(int argument_count, char** argument_vector)
     if (all.size() < 2) {
         return usage();
     }
+    name_crashes();
     const std::vector<std::string_view> arguments(all.begin() + 2, all.end());
     if (all[1] == "part") {
         return run_part(arguments);
