@@ -132,7 +132,8 @@ TEST(integer_image_exhaustive, every_width_in_every_base_at_the_boundary_values)
                 const std::string_view wanted = expected.image(width);
                 if (image != wanted && mismatches++ == 0) {
                     ADD_FAILURE() << "value " << value << ", width " << width << ", base " << base
-                                  << ": integer_image gives \"" << image << "\", the reference \"" << wanted << "\"";
+                                  << ": integer_image gives \"" << image << "\" (" << image.size()
+                                  << " characters), the reference \"" << wanted << "\" (" << wanted.size() << ")";
                 }
                 ++fields;
             }
