@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 //       the parts' records, together, hold every value once, at one width and base
 //   integer_image_exhaustive all WIDTH [BASE...]
 //       every value in each BASE (2 to 16 when none is given), on every processor
+//       that the process may use
 //
 // A mismatch names the value, the width, the base and both images, and the
 // status is then 1; a crash names the value, the width and the base.
@@ -347,6 +349,17 @@ struct job {
     outcome result;
 };
 
+// The processors that this process may run on, as taskset leaves them.
+unsigned processors_here()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
 int run_all(const std::vector<std::string_view>& arguments)
 {
     if (arguments.empty()) {
@@ -370,7 +383,7 @@ int run_all(const std::vector<std::string_view>& arguments)
         }
     }
     const auto w = static_cast<int>(*width);
-    const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned processors = processors_here();
     // Many more slices than processors, so that none waits long on the last.
     const std::int64_t slices = 8 * std::int64_t{processors};
     std::vector<job> jobs;
