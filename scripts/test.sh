@@ -262,13 +262,15 @@ unit_tests=ON
 if [ "$release_tools" = yes ]; then
   analysers=OFF
   unit_tests=OFF
-  left_out_here="shellcheck, clang-tidy and the unit tests left out, as they ship nothing and test the sources, the same on every release"
+  left_out_here="shellcheck, clang-tidy, the unit tests and the integer field at every value left out, as they ship nothing and test the sources, the same on every release"
 fi
 # The contributor's loop, the dev preset, is this stage's first part: the
 # stage starts from its settings and adds the other builds' programs, the
-# package tests, the format check and the analysers.
+# package tests, the format check, the analysers and the integer field at
+# every 32-bit value.
 configure_preset=dev configure_build_test gcc \
   -DKELBO12_PACKAGE_TESTS=ON \
+  -DKELBO12_EXHAUSTIVE_TESTS=$unit_tests \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
   -DKELBO12_SHIPPED="$PWD/build/shipped" \
   -DKELBO12_WASI_BUILD="$PWD/build/wasi" \

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/integer_image.h"
+#include "tests/support/counted_field.h"
 
 namespace {
 
@@ -76,5 +82,65 @@ INSTANTIATE_TEST_SUITE_P(
                     image_case{largest, 16, 5, "5#13344223434042#"}, image_case{largest, 17, 5, "5#13344223434042#"},
                     image_case{most_negative, 17, 5, "-5#13344223434043#"}),
     case_name);
+
+// Where a field changes shape: zero and one either side of it, one below, at
+// and one above each power of the base and their negatives, the most negative
+// value and the largest.
+std::vector<std::int64_t> boundary_values(int base)
+{
+    std::vector<std::int64_t> values{0, 1, -1, most_negative, largest};
+    for (std::int64_t power = 1; power <= std::int64_t{largest} + 1; power *= base) {
+        for (const std::int64_t near : {power - 1, power, power + 1}) {
+            for (const std::int64_t value : {near, -near}) {
+                if (value >= most_negative && value <= largest) {
+                    values.push_back(value);
+                }
+            }
+        }
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+// Every width in every base at those values, each field held to the one that
+// tests/support/counted_field.h writes its own way; it reaches a power by
+// counting up to it from the value below. The first mismatch of each base is
+// named; tests/exhaustive takes every value at the writer's own width and base.
+TEST(integer_image_exhaustive, every_width_in_every_base_at_the_boundary_values)
+{
+    std::size_t values = 0;
+    std::size_t fields = 0;
+    for (int base = 2; base <= 16; ++base) {
+        reference::counted_field expected(base);
+        std::optional<std::int64_t> previous;
+        std::size_t mismatches = 0;
+        for (const std::int64_t value : boundary_values(base)) {
+            if (previous && value == *previous + 1) {
+                expected.step();
+            } else {
+                expected.start_at(value);
+            }
+            previous = value;
+            ASSERT_EQ(expected.value(), value);
+            ++values;
+            for (int width = 0; width <= console::max_field_width; ++width) {
+                console::field_buffer buffer;
+                buffer.fill('*');
+                const std::string_view image =
+                    console::integer_image(static_cast<std::int32_t>(value), width, base, buffer);
+                const std::string_view wanted = expected.image(width);
+                if (image != wanted && mismatches++ == 0) {
+                    ADD_FAILURE() << "value " << value << ", width " << width << ", base " << base
+                                  << ": integer_image gives \"" << image << "\" (" << image.size()
+                                  << " characters), the reference \"" << wanted << "\" (" << wanted.size() << ")";
+                }
+                ++fields;
+            }
+        }
+        EXPECT_EQ(mismatches, 0U) << "fields that differ in base " << base << ", the first named above";
+    }
+    std::printf("%zu boundary values in bases 2 to 16, at every width from 0 to 255: %zu fields\n", values, fields);
+}
 
 }  // namespace

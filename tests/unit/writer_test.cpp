@@ -97,13 +97,31 @@ TEST_P(platform_calls, each_operation_makes_the_calls_it_should)
     EXPECT_EQ(recording_stream::taken(stdout), c.bytes);
 }
 
-const std::string six_hundred = [] {
+std::string letters(std::size_t length)
+{
     std::string text;
-    for (int i = 0; i < 600; ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
         text += static_cast<char>('a' + (i % 26));
     }
     return text;
-}();
+}
+
+const std::string six_hundred = letters(600);
+
+// A head longer than the line buffer, the text's whole beginning, still goes
+// out on its own, and the buffer takes the last 512 characters and the line end.
+platform_calls_case long_line(std::size_t length)
+{
+    const std::string text = letters(length);
+    // Appended, not "put_line_" + to_string(...): MinGW's g++ 12 finds an overlap in that operator+ that is not there.
+    std::string name = "put_line_";
+    name += std::to_string(length);
+    return {name,
+            [text] { console::put_line(text); },
+            {call_kind::write, call_kind::write},
+            {length - 512, 513},
+            text + "\n"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     cases, platform_calls,
@@ -127,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {call_kind::write, call_kind::write},
                             {88, 513},
                             six_hundred + "\n"},
+        long_line(1024), long_line(1100), long_line(5000),
         platform_calls_case{"new_line_at_column_1", [] { console::new_line(1); }, {call_kind::put_byte}, {1}, "\n"},
         platform_calls_case{"new_line_3",
                             [] { console::new_line(3); },
