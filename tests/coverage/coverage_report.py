@@ -315,8 +315,8 @@ def main():
         html_report(found, entries, kinds, args.source_dir, args.html, f"coverage of kelbo12's sources ({version})")
         print(f"the report's pages: {os.path.join(args.html, 'index.html')}")
     if problems:
-        print("\n".join(problems), file=sys.stderr)
-        print(f"coverage: {len(problems)} problems: places neither reached nor listed, or listed wrongly", file=sys.stderr)
+        print("\n".join(problems))
+        print(f"coverage: {len(problems)} problems: places neither reached nor listed, or listed wrongly")
         return 1
     return 0
 
