@@ -174,18 +174,26 @@ def check(found, entries, source_dir, list_path):
     for (name, number, what), reached in sorted(found.items()):
         if not reached and (name, number, what) not in entries:
             text = source_text(source_dir, name)[number - 1].strip()
-            problems.append(f"{name}:{number}: {what} is not reached and not listed | {text}")
+            problems.append(f"{name}:{number}: {what} is {missed(what)} and not listed | {text}")
     for (name, number, what), (text, _, at) in sorted(entries.items()):
         key = (name, number, what)
         if key not in found:
             problems.append(f"{name}:{number}: {what} is listed ({list_path}:{at}) but the report has no such place")
         elif found[key]:
-            problems.append(f"{name}:{number}: {what} is listed ({list_path}:{at}) but a test reaches it now")
+            problems.append(f"{name}:{number}: {what} is listed ({list_path}:{at}) but is {met(what)} now")
         lines = source_text(source_dir, name)
         actual = lines[number - 1].strip() if number <= len(lines) else ""
         if actual != text:
             problems.append(f"{name}:{number}: the list ({list_path}:{at}) names the text '{text}', the line reads '{actual}'")
     return problems
+
+
+def missed(what):
+    return "not shown to change its decision on its own" if kind_of(what) == "condition" else "not reached"
+
+
+def met(what):
+    return "shown to change its decision on its own" if kind_of(what) == "condition" else "reached by a test"
 
 
 def kind_of(what):
@@ -210,10 +218,11 @@ def plural(kind):
     return "branches" if kind == "branch" else kind + "s"
 
 
-def figure(t):
+def figure(t, kind):
     reached, listed, total = t
     share = 100.0 * (reached + listed) / total if total else 100.0
-    return f"{reached} reached + {listed} listed of {total} ({share:.1f}%)"
+    verb = "shown" if kind == "condition" else "reached"
+    return f"{reached} {verb} + {listed} listed of {total} ({share:.1f}%)"
 
 
 def text_report(found, entries, kinds, gcov_version, arcs, decisions):
@@ -222,7 +231,7 @@ def text_report(found, entries, kinds, gcov_version, arcs, decisions):
     width = max(len(f) for f in files)
     for name in files:
         t = totals(found, entries, name)
-        out.append(f"  {name:<{width}}  " + "; ".join(f"{plural(k)} {figure(t[k])}" for k in kinds if k in t))
+        out.append(f"  {name:<{width}}  " + "; ".join(f"{plural(k)} {figure(t[k], k)}" for k in kinds if k in t))
     t = totals(found, entries)
     out.append("total:")
     for k in kinds:
@@ -231,8 +240,9 @@ def text_report(found, entries, kinds, gcov_version, arcs, decisions):
             if k == "branch":
                 note = f" (gcov lists {arcs} over the objects of every program; the report folds a line's copies)"
             if k == "condition":
-                note = f" (in {decisions} decisions over the objects of every program, folded as branches are)"
-            out.append(f"  {plural(k)}: {figure(t[k])}{note}")
+                note = (f" (outcomes shown to change their decision on their own, MC/DC; in {decisions} decisions"
+                        " over the objects of every program, folded as branches are)")
+            out.append(f"  {plural(k)}: {figure(t[k], k)}{note}")
     if entries:
         out.append("listed as unreachable (tests/coverage/unreached.txt):")
         for (name, number, what), (_, reason, _) in sorted(entries.items()):
@@ -251,11 +261,11 @@ def html_report(found, entries, kinds, source_dir, folder, title):
     for name in files:
         t = totals(found, entries, name)
         page = name.replace("/", "_") + ".html"
-        cells = "".join(f"<td>{html.escape(figure(t[k])) if k in t else ''}</td>" for k in kinds)
+        cells = "".join(f"<td>{html.escape(figure(t[k], k)) if k in t else ''}</td>" for k in kinds)
         rows.append(f'<tr><td><a href="{page}">{html.escape(name)}</a></td>{cells}</tr>')
         write_source_page(found, entries, source_dir, name, os.path.join(folder, page), style, title)
     t = totals(found, entries)
-    cells = "".join(f"<td>{html.escape(figure(t[k])) if k in t else ''}</td>" for k in kinds)
+    cells = "".join(f"<td>{html.escape(figure(t[k], k)) if k in t else ''}</td>" for k in kinds)
     head = "".join(f"<th>{plural(k)}</th>" for k in kinds)
     with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as index:
         index.write(
@@ -277,7 +287,7 @@ def write_source_page(found, entries, source_dir, name, path, style, title):
             listed = (name, number, what) in entries
             if not reached:
                 state = "listed" if listed and state != "miss" else "miss"
-                reason = entries[(name, number, what)][1] if listed else "not reached"
+                reason = entries[(name, number, what)][1] if listed else missed(what)
                 marks.append(f"{what}: {reason}")
         if number in by_line and not state:
             state = "hit"
