@@ -250,7 +250,7 @@ def text_report(found, entries, kinds, gcov_version, arcs, decisions):
     return "\n".join(out)
 
 
-def html_report(found, entries, kinds, source_dir, folder, title):
+def html_report(found, counts, entries, kinds, source_dir, folder, title):
     os.makedirs(folder, exist_ok=True)
     files = sorted({name for name, _, _ in found})
     style = (
@@ -263,7 +263,7 @@ def html_report(found, entries, kinds, source_dir, folder, title):
         page = name.replace("/", "_") + ".html"
         cells = "".join(f"<td>{html.escape(figure(t[k], k)) if k in t else ''}</td>" for k in kinds)
         rows.append(f'<tr><td><a href="{page}">{html.escape(name)}</a></td>{cells}</tr>')
-        write_source_page(found, entries, source_dir, name, os.path.join(folder, page), style, title)
+        write_source_page(found, counts[name], entries, source_dir, name, os.path.join(folder, page), style, title)
     t = totals(found, entries)
     cells = "".join(f"<td>{html.escape(figure(t[k], k)) if k in t else ''}</td>" for k in kinds)
     head = "".join(f"<th>{plural(k)}</th>" for k in kinds)
@@ -275,7 +275,7 @@ def html_report(found, entries, kinds, source_dir, folder, title):
         )
 
 
-def write_source_page(found, entries, source_dir, name, path, style, title):
+def write_source_page(found, line_counts_of, entries, source_dir, name, path, style, title):
     by_line = {}
     for (file, number, what), reached in found.items():
         if file == name:
@@ -292,12 +292,16 @@ def write_source_page(found, entries, source_dir, name, path, style, title):
         if number in by_line and not state:
             state = "hit"
         note = html.escape("; ".join(marks))
-        out.append(f'<tr class="{state}"><td>{number}</td><td><pre>{html.escape(text)}</pre></td><td>{note}</td></tr>')
+        runs = line_counts_of[number].count if number in line_counts_of else ""
+        out.append(
+            f'<tr class="{state}"><td>{number}</td><td>{runs}</td><td><pre>{html.escape(text)}</pre></td><td>{note}</td></tr>'
+        )
     with open(path, "w", encoding="utf-8") as page:
         page.write(
             f"<!DOCTYPE html><html lang=en><meta charset=utf-8><title>{html.escape(name)}</title>{style}"
             f'<h1>{html.escape(name)}</h1><p><a href="index.html">{html.escape(title)}</a></p>'
-            f"<table>{''.join(out)}</table></html>\n"
+            "<table><tr><th>line</th><th>runs</th><th>source</th><th>not reached, and why</th></tr>"
+            f"{''.join(out)}</table></html>\n"
         )
 
 
@@ -322,7 +326,7 @@ def main():
     problems += check(found, entries, args.source_dir, args.list)
     print(text_report(found, entries, kinds, version, arcs, decisions))
     if args.html:
-        html_report(found, entries, kinds, args.source_dir, args.html, f"coverage of kelbo12's sources ({version})")
+        html_report(found, counts, entries, kinds, args.source_dir, args.html, f"coverage of kelbo12's sources ({version})")
         print(f"the report's pages: {os.path.join(args.html, 'index.html')}")
     if problems:
         print("\n".join(problems))
