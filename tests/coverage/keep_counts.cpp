@@ -19,7 +19,7 @@ void lift_file_size_limit()
     }
 }
 
-// Registered at start-up, after the coverage runtime's own exit step, so it runs before that step.
+// An exit handler: exit runs those before the coverage runtime's own step, which writes the counts.
 [[maybe_unused]] const int registered = std::atexit(lift_file_size_limit);
 
 }  // namespace
