@@ -43,6 +43,8 @@ elif [[ ${1:-} == --test ]]; then
     # the .rpm: rpmbuild (in rpm) makes it, rpmlint checks it, rpm2cpio and cpio
     # unpack it, and dnf and zypper install it as Fedora's and openSUSE's users do
     rpm rpmlint rpm2cpio cpio dnf zypper
+    # the coverage stage's report, which reads gcov's counts (gcov comes with g++)
+    python3
     # the layout check of the sources
     clang-format
     # the analysers: shellcheck reads every shell script, clang-tidy the C++

@@ -337,6 +337,23 @@ else
     configure_build_test sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKELBO12_SANITIZE=ON
 fi
 
+# The native tree once more with gcc's coverage counts, every test that it
+# registers run: what they reach of the program's own sources, and that every
+# place they do not reach is listed with its reason (tests/coverage/). Conditions
+# too (MC/DC) where gcc counts them, as Debian 13's does: the release's own
+# compiler, so this stage runs with --release-tools as well.
+stage coverage
+tests/coverage/coverage_run.sh build/coverage >build/coverage.log 2>&1 || {
+  cat build/coverage.log
+  exit 1
+}
+sed -n '/^coverage of /,$p' build/coverage.log
+coverage_total=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\)$/\1/p' build/coverage/ctest.log)
+coverage_skipped=$(grep -c '(Skipped)$' build/coverage/ctest.log || true)
+# The report's check of the list counts as one test more.
+passed=$((passed + coverage_total - coverage_skipped + 1))
+skipped=$((skipped + coverage_skipped))
+
 # The README's one command for Debian users, in the tree of the musl stage,
 # whose program it finds built.
 stage "debian workflow"

@@ -218,6 +218,13 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -qE '^total: [0-9]+ passed, 0 failed, [0-9]+ skipped$' "$work/test.log" || fail "scripts/test.sh --release-tools printed no total"
 
+# The coverage stage's report, shown whole: with this release's gcc it counts conditions too.
+coverage=$root/root/kelbo12/build/coverage/coverage.txt
+[ -f "$coverage" ] || fail "the coverage stage in the root kept no report"
+echo "== the coverage stage's report in the root"
+cat "$coverage"
+grep -q '^  conditions: ' "$coverage" || fail "the coverage stage in the Debian $codename root counted no conditions"
+
 # The architectures that only this release builds: their tests ran, passed and none was skipped.
 host_architectures=$("$source/scripts/architectures.sh")
 for arch in $(KELBO12_OS_RELEASE=$root/etc/os-release "$source/scripts/architectures.sh"); do

@@ -18,10 +18,11 @@ extern "C" void* __libc_realloc(void* block, std::size_t size);
 namespace {
 
 int refused_requests = 0;
+bool told = false;
 
 bool refuse()
 {
-    if (!fault_plan::injected()) {
+    if (!fault_plan::injected() || told) {
         return false;
     }
     ++refused_requests;
@@ -34,6 +35,11 @@ void tell_refusals()
         static const char complaint[] = "allocation guard: the failure road asked the heap for storage\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, complaint, sizeof complaint - 1);
     }
+#if defined(KELBO12_COVERAGE)
+    // The coverage runtime writes the counts after this, the program's last
+    // step, with buffers from the heap: from here on the heap is its own.
+    told = true;
+#endif
 }
 
 [[maybe_unused]] const int registered = std::atexit(tell_refusals);

@@ -2,6 +2,7 @@
 // through lld's __real_malloc, clang's 64-bit fault build called itself until
 // its stack ran out.
 #include <cstddef>
+#include <cstdlib>
 
 #include "tests/fault/fault_plan.h"
 
@@ -38,11 +39,21 @@ void* real_malloc(std::size_t size)
 }
 #endif
 
+#if defined(KELBO12_COVERAGE)
+// The coverage runtime, linked in too, asks for its buffers through the same
+// --wrap as it writes the counts at exit, after the program's last step:
+// those requests are neither counted nor refused.
+bool exiting = false;
+[[maybe_unused]] const int registered = std::atexit([] { exiting = true; });
+#else
+constexpr bool exiting = false;
+#endif
+
 }  // namespace
 
 extern "C" void* __wrap_malloc(std::size_t size)
 {
-    if (fault_plan::fails_now(fault_plan::site::heap)) {
+    if (!exiting && fault_plan::fails_now(fault_plan::site::heap)) {
         return nullptr;
     }
     return real_malloc(size);

@@ -184,7 +184,15 @@ struct pseudo_terminal {
         if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
             _exit(126);
         }
+#if defined(KELBO12_COVERAGE)
+        // The coverage tree's programs lift the limit up to the hard one as
+        // they exit, to write their counts whole (tests/coverage/keep_counts.cpp).
+        rlimit limit{*how.output_file_size_limit, RLIM_INFINITY};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = *how.output_file_size_limit;
+#else
         const rlimit limit{*how.output_file_size_limit, *how.output_file_size_limit};
+#endif
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     execve(argv[0], argv, envp);

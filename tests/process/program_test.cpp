@@ -91,12 +91,13 @@ std::vector<traced_write> traced_writes(const std::string& trace)
 {
     std::vector<traced_write> writes;
     std::ifstream file(trace);
-    const std::regex call(R"(^(write|writev|pwrite64)\((\d+), .*, (\d+)\) += (-?\d+))");
+    // A descriptor may come with its file's name, <...>, as strace -y gives it.
+    const std::regex call(R"(^(write|writev|pwrite64)\((\d+)(<[^>]*>)?, .*, (\d+)\) += (-?\d+))");
     std::string line;
     while (std::getline(file, line)) {
         std::smatch m;
-        if (std::regex_search(line, m, call)) {
-            writes.push_back({std::stoi(m[2]), std::stoul(m[3]), std::stol(m[4])});
+        if (std::regex_search(line, m, call) && !m[3].str().ends_with(".gcda>")) {
+            writes.push_back({std::stoi(m[2]), std::stoul(m[4]), std::stol(m[5])});
         }
     }
     return writes;
@@ -128,6 +129,11 @@ process::outcome run_traced(const std::string& program, const std::string& injec
     // A writer that sends the same bytes again and again is stopped by the limit, not the disk.
     s.output_file_size_limit = 1UL << 16;
     s.arguments = {"-qq", "-e", "trace=write,writev,pwrite64"};
+#if defined(KELBO12_COVERAGE)
+    // The coverage tree's programs write their counts as they exit: strace
+    // names each write's file, and the writes to count files are left out.
+    s.arguments.emplace_back("-y");
+#endif
     if (!inject.empty()) {
         s.arguments.insert(s.arguments.end(), {"-e", "inject=write:" + inject});
     }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "run/failure.h"
+#include "tests/support/coverage_counts.h"
 #include "tests/support/raised.h"
 
 namespace {
@@ -112,7 +115,30 @@ TEST(source_base_name, drops_folders_and_extension_on_either_separator)
     }();
     for (std::size_t i = 0; i < bases.size(); ++i) {
         EXPECT_EQ(bases[i], base_name_cases[i].base) << "path: " << base_name_cases[i].path;
+        // Worked out at run time too, as a raise does it with the path it is given.
+        EXPECT_EQ(run::source_base_name(base_name_cases[i].path), base_name_cases[i].base)
+            << "path, at run time: " << base_name_cases[i].path;
     }
 }
+
+// Windows' abort shows a message of its own and ends with status 3; the case
+// is built where abort ends the process by its signal.
+#if !defined(_WIN32)
+void comes_back(const run::exception_occurrence& /*failure*/)
+{
+    (void)std::fputs("the handler came back\n", stderr);
+}
+
+TEST(raise_exception, ends_the_process_by_abort_when_the_handler_comes_back)
+{
+    EXPECT_EXIT(
+        {
+            coverage_counts::kept_if_aborted();
+            run::set_failure_handler(&comes_back);
+            run::raise_exception(failure_kind::storage_error, "heap exhausted");
+        },
+        testing::KilledBySignal(SIGABRT), "^the handler came back\n");
+}
+#endif
 
 }  // namespace

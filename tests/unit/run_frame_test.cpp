@@ -131,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(kinds, last_chance_report,
                                          report_case{"program_error_without_message", run::failure_kind::program_error,
                                                      "", "\nraised PROGRAM_ERROR\n"},
                                          report_case{"storage_error_without_message", run::failure_kind::storage_error,
-                                                     "", "\nraised STORAGE_ERROR\n"}),
+                                                     "", "\nraised STORAGE_ERROR\n"},
+                                         // A record that holds none of the four kinds is the program's fault.
+                                         report_case{"kind_outside_the_four", static_cast<run::failure_kind>(4),
+                                                     "writer:12", "\nraised PROGRAM_ERROR : writer:12\n"}),
                          [](const testing::TestParamInfo<report_case>& p) { return std::string(p.param.name); });
 
 TEST(last_chance_handler, shuts_down_before_reporting)
