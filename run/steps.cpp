@@ -145,4 +145,9 @@ void enter(const char* function, const char* file, int line)
     record("enter").add(function).add_place(file, line);
 }
 
+void writing(const char* function, const char* file, int line)
+{
+    record("write").add(function).add_place(file, line);
+}
+
 }  // namespace steps

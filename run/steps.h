@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 // The step reports. The page's module, built with KELBO12_STEPS, tells the page
 // each thing that the run does, as it does it, with the source line that did
@@ -39,6 +40,7 @@ void checked(const void* target, const char* file, int line);
 void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
            int line = __builtin_LINE());
+void writing(const char* function, const char* file, int line);
 
 // A value with the place in the source that gave it: the defaults of the
 // converting constructor are filled in where the conversion stands, which for
@@ -46,6 +48,7 @@ void enter(const char* function = __builtin_FUNCTION(), const char* file = __bui
 template <class T>
 struct at {
     template <class given_type>
+    requires std::is_convertible_v<const given_type&, T>
     // NOLINTNEXTLINE(google-explicit-constructor): implicit, or the assignments would have to say so
     at(const given_type& given, const char* given_file = __builtin_FILE(), int given_line = __builtin_LINE())
         : value(static_cast<T>(given)), file(given_file), line(given_line)
@@ -63,6 +66,12 @@ template <class T>
 void raised(run::failure_kind kind, const at<T>& where)
 {
     raised(kind, where.file, where.line);
+}
+
+template <class T>
+void writing(const char* function, const at<T>& caller)
+{
+    writing(function, caller.file, caller.line);
 }
 
 template <class T>
@@ -150,6 +159,10 @@ void raised(given_types... /*given*/)
 }
 template <class... given_types>
 void enter(given_types... /*given*/)
+{
+}
+template <class... given_types>
+void writing(given_types... /*given*/)
 {
 }
 
