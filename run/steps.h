@@ -157,10 +157,11 @@ template <class... given_types>
 void raised(given_types... /*given*/)
 {
 }
-template <class... given_types>
-void enter(given_types... /*given*/)
-{
-}
+// Not even an empty call of it is left to inline: gcc numbers the local names
+// that a Windows program's symbol table keeps, and an inlined call in the
+// failure report's unit moved one number up.
+consteval void enter() {}
+consteval void enter(const char* /*function*/) {}
 template <class... given_types>
 void writing(given_types... /*given*/)
 {
