@@ -102,6 +102,7 @@ public:
     }
     // NOLINTNEXTLINE(google-explicit-constructor): reads of the field read its value
     operator T() const { return raw_; }
+    T operator->() const requires std::is_pointer_v<T> { return raw_; }
 
 private:
     T raw_;  // left as the storage had it until the script stores into it

@@ -153,9 +153,6 @@ function replay(records) {
 
 function script(source_dir, transcript) {
     const result = run(step_module);
-    assert.equal(result.status, 0);
-    assert.equal(result.stdout.toString('latin1'), readFileSync(transcript, 'latin1'));
-    assert.equal(result.stderr.length, 0);
     const records = reports(result);
     check_places(records, source_dir);
 
@@ -165,6 +162,9 @@ function script(source_dir, transcript) {
     assert.deepEqual(states, ['', '?', '14', '14 → 21', '14 → 35 → 21']);
     assert.equal(cells.size, 3, 'three cells');
     assert.deepEqual(records.filter((f) => f[0] === 'raise'), []);
+    assert.equal(result.status, 0);
+    assert.equal(result.stdout.toString('latin1'), readFileSync(transcript, 'latin1'));
+    assert.equal(result.stderr.length, 0);
 
     // Each write of the script follows the report that names its line, and a
     // text that the line spells is the text written.
