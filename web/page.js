@@ -1,4 +1,4 @@
-// Runs kelbo12.wasm, inlined in the page, through a WASI shim, and shows its
+// Runs the program's module, inlined in the page, through a WASI shim, and shows its
 // standard output and standard error in a terminal as a terminal would.
 import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
@@ -73,7 +73,19 @@ async function run() {
     const decoder = new TextDecoder();
     const output = (bytes) => show(bytes, decoder);
     const wasi = new WASI(['kelbo12'], [], [new OpenFile(new File([])), new ConsoleStdout(output), new ConsoleStdout(output)]);
-    const instance = await WebAssembly.instantiate(await compiled, { wasi_snapshot_preview1: wasi.wasiImport });
+    // The module reports each step of the run as it takes it, one ASCII record
+    // a call (its kelbo12_steps.report import): they are kept in order here.
+    const record = [];
+    globalThis.kelbo12_record = record;
+    let memory;
+    const report = (pointer, length) => {
+        record.push(String.fromCharCode(...new Uint8Array(memory.buffer, pointer, length)));
+    };
+    const instance = await WebAssembly.instantiate(await compiled, {
+        wasi_snapshot_preview1: wasi.wasiImport,
+        kelbo12_steps: { report },
+    });
+    memory = instance.exports.memory;
     let status;
     try {
         status = wasi.start(instance);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "run/heap.h"
 #include "tests/fault/fault_plan.h"
 
 #if defined(_WIN32)
@@ -50,6 +51,16 @@ constexpr bool exiting = false;
 #endif
 
 }  // namespace
+
+namespace fault_seam {
+
+// Called by start_up: the builds that write through the platform's own streams have no stream seam to call it.
+void program_starts()
+{
+    fault_plan::program_starts();
+}
+
+}  // namespace fault_seam
 
 extern "C" void* __wrap_malloc(std::size_t size)
 {
