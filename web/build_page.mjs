@@ -1,16 +1,16 @@
-// build_page.mjs MODULE NODE_MODULES OUTPUT VERSION
+// build_page.mjs MODULE NODE_MODULES OUTPUT VERSION [SOURCE]
 // Makes kelbo12.html: web/page.html with the bundled script and style of
-// web/page.js and web/page.css (bundled by esbuild from NODE_MODULES) and the
-// module MODULE inlined in base64, so the one file needs nothing else. The same
-// inputs give the same bytes.
+// web/page.js and web/page.css (bundled by esbuild from NODE_MODULES), the
+// module MODULE inlined in base64, and the text of SOURCE, the file that holds
+// kelbo12, so the one file needs nothing else. The same inputs give the same bytes.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [module_path, node_modules, output, version] = process.argv.slice(2);
+const [module_path, node_modules, output, version, source_path] = process.argv.slice(2);
 if (version === undefined) {
-    process.stderr.write('usage: build_page.mjs MODULE NODE_MODULES OUTPUT VERSION\n');
+    process.stderr.write('usage: build_page.mjs MODULE NODE_MODULES OUTPUT VERSION [SOURCE]\n');
     process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
@@ -39,8 +39,9 @@ function output_of(extension) {
 }
 const script = output_of('.js');
 const style = output_of('.css');
+const source = source_path === undefined ? '' : readFileSync(source_path, 'utf8');
 // Inside a <script> or <style> element, these would end it early.
-for (const [text, closing] of [[script, '</script'], [style, '</style']]) {
+for (const [text, closing] of [[script, '</script'], [style, '</style'], [source, '</script']]) {
     if (text.toLowerCase().includes(closing)) {
         throw new Error(`the bundle holds ${closing}`);
     }
@@ -50,7 +51,11 @@ const parts = {
     '@STYLE@': style.trim(),
     '@SCRIPT@': script.trim(),
     '@MODULE@': readFileSync(module_path).toString('base64'),
+    '@SOURCE@': source,
     '@VERSION@': `Version ${version}.`,
 };
-const page = readFileSync(join(here, 'page.html'), 'utf8').replace(/@(STYLE|SCRIPT|MODULE|VERSION)@/g, (m) => parts[m]);
+const page = readFileSync(join(here, 'page.html'), 'utf8').replace(
+    /@(STYLE|SCRIPT|MODULE|SOURCE|VERSION)@/g,
+    (m) => parts[m],
+);
 writeFileSync(output, page);

@@ -60,7 +60,15 @@ export async function launch(engine, executable, node_modules, page_url) {
         throw error;
     }
 
-    const keys = { Tab: 'Tab', Enter: 'Enter', Space: ' ', ArrowRight: 'ArrowRight' };
+    const keys = {
+        Tab: 'Tab',
+        Enter: 'Enter',
+        Space: ' ',
+        ArrowRight: 'ArrowRight',
+        ArrowLeft: 'ArrowLeft',
+        Home: 'Home',
+        End: 'End',
+    };
     return {
         version: await browser.version(),
         user_agent: await browser.userAgent(),
