@@ -312,12 +312,15 @@ async function run() {
     delete status_line.dataset.status;
     let record;
     try {
+        let normal;
         if (roads.length === 0) {
-            const normal = await record_run({});
+            normal = await record_run({});
             fill_road_choice(normal);
         }
         const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
-        record = await record_run(road);
+        // The first run is the normal road's, unless another was chosen before it ended.
+        const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
+        record = first_is_road ? normal : await record_run(road);
     } catch (failure) {
         status_line.textContent = `The program stopped: ${failure}`;
         status_line.dataset.status = '';

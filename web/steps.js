@@ -66,13 +66,17 @@ export function fold_record(record) {
             if (!event.refused) {
                 writes += 1;
             }
+            // A write that the module announced ("write put FILE LINE") is that report's step.
+            if (last?.kind === 'write' && last.bytes === undefined) {
+                Object.assign(last, { fd: event.fd, refused: event.refused, bytes: [...event.bytes], writes });
+                continue;
+            }
             if (event.fd === 2 && last?.kind === 'write' && last.fd === event.fd && last.refused === event.refused) {
                 last.bytes = [...last.bytes, ...event.bytes];
                 last.writes = writes;
                 continue;
             }
-            const place = last?.kind === 'write' ? { file: last.file, line: last.line } : {};
-            steps.push({ kind: 'write', fd: event.fd, refused: event.refused, bytes: [...event.bytes], ...place, state, writes });
+            steps.push({ kind: 'write', fd: event.fd, refused: event.refused, bytes: [...event.bytes], state, writes });
             continue;
         }
         if (event.type === 'exit') {
@@ -81,6 +85,10 @@ export function fold_record(record) {
             continue;
         }
         const report = parse(event.text);
+        if (report.kind === 'write') {
+            steps.push({ kind: 'write', name: report.args[0], file: report.file, line: report.line, state, writes });
+            continue;
+        }
         const before = state;
         state = apply(state, report);
         steps.push({ ...report, before, state, writes });
@@ -189,6 +197,9 @@ function what_happened(step) {
         case 'raise':
             return `${first} is raised, and leaves everything up to the last-chance handler at once`;
         case 'write': {
+            if (step.bytes === undefined) {
+                return `${step.name} writes nothing: the run ends before its write`;
+            }
             const stream = stream_names[step.fd] ?? `file ${step.fd}`;
             const text = shown_text(new TextDecoder().decode(new Uint8Array(step.bytes)));
             if (step.refused) {
