@@ -15,7 +15,6 @@ text_file* open_files = nullptr;
 
 int default_width = 11;
 int default_base = 10;
-
 namespace {
 
 using run::failure_kind;
@@ -55,6 +54,7 @@ void open_standard_files()
 
 void finalize()
 {
+    steps::enter();
     while (open_files != nullptr) {
         close(*open_files);
     }

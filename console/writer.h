@@ -8,6 +8,7 @@
 
 #include "console/platform_stream.h"
 #include "console/text_file.h"
+#include "run/steps.h"
 
 namespace console {
 
@@ -96,23 +97,29 @@ void put_line_head(text_file& file, std::string_view head);
     return *current_out;
 }
 
-[[gnu::always_inline]] inline void put(std::string_view text)
+// The forms that the script calls. With the step reports on, each names the
+// line that called it before it writes (run/steps.h).
+[[gnu::always_inline]] inline void put(steps::at<std::string_view> text)
 {
+    steps::writing("put", text);
     put(current_output(), text);
 }
 
-[[gnu::always_inline]] inline void put_line(std::string_view text)
+[[gnu::always_inline]] inline void put_line(steps::at<std::string_view> text)
 {
+    steps::writing("put_line", text);
     put_line(current_output(), text);
 }
 
-[[gnu::always_inline]] inline void new_line(count spacing = 1)
+[[gnu::always_inline]] inline void new_line(steps::at<count> spacing = 1)
 {
+    steps::writing("new_line", spacing);
     new_line(current_output(), spacing);
 }
 
-[[gnu::always_inline]] inline void put(std::int32_t item, int width, int base)
+[[gnu::always_inline]] inline void put(steps::at<std::int32_t> item, int width, int base)
 {
+    steps::writing("put", item);
     put(current_output(), item, width, base);
 }
 

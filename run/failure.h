@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "run/steps.h"
+
 namespace run {
 
 enum class failure_kind { constraint_error, storage_error, device_error, program_error };
@@ -58,6 +60,7 @@ failure_handler set_failure_handler(failure_handler handler);
 [[noreturn]] inline void raise_here(failure_kind kind, std::string_view reason = {},
                                     const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
+    steps::raised(kind, file, line);
     raise_with_location_and_msg(kind, source_base_name(file), line, reason);
 }
 

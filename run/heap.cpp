@@ -6,12 +6,14 @@
 
 namespace run {
 
-void* heap_allocate(std::size_t size)
+void* heap_allocate(steps::at<std::size_t> size)
 {
     void* const storage = std::malloc(size);
     if (storage == nullptr) {
+        steps::raised(failure_kind::storage_error, size);
         raise_exception(failure_kind::storage_error, "heap exhausted");
     }
+    steps::cell_taken(storage, size);
     return storage;
 }
 

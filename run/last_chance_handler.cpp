@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "run/shut_down.h"
+#include "run/steps.h"
 
 namespace run {
 
@@ -57,6 +58,7 @@ void unhandled_terminate()
 
 void last_chance_handler(const exception_occurrence& failure)
 {
+    steps::enter();
     keep_broken_pipes_from_ending_the_run();
     shut_down();
     to_stderr("\n");

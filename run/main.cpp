@@ -3,6 +3,11 @@
 #include "console/writer.h"
 #include "demo/kelbo12.h"
 #include "run/shut_down.h"
+#include "run/steps.h"
+
+#if defined(KELBO12_FAULT_SEAM)
+#include "run/heap.h"
+#endif
 
 namespace run {
 
@@ -12,6 +17,10 @@ std::int32_t exit_status = 0;
 
 void start_up()
 {
+    steps::enter();
+#if defined(KELBO12_FAULT_SEAM)
+    fault_seam::program_starts();
+#endif
     console::open_standard_files();
 }
 
@@ -26,6 +35,7 @@ void start_up()
 int main(int /*argument_count*/, char** /*arguments*/)
 {
     run::start_up();
+    steps::enter("kelbo12");
     kelbo12();
     run::shut_down();
     return run::exit_status;

@@ -2,6 +2,7 @@
 
 #include "console/writer.h"
 #include "run/failure.h"
+#include "run/steps.h"
 
 namespace run {
 
@@ -15,6 +16,7 @@ failure_handler handler_outside_shut_down = nullptr;
 [[noreturn]] void finalize_failed(const exception_occurrence& failure)
 {
     set_failure_handler(handler_outside_shut_down);
+    steps::raised(failure_kind::program_error);
     raise_exception(failure_kind::program_error, failure.message());
 }
 
@@ -22,6 +24,7 @@ failure_handler handler_outside_shut_down = nullptr;
 
 void shut_down()
 {
+    steps::enter();
     if (shut_down_done) {
         return;
     }

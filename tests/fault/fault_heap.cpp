@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "run/heap.h"
 #include "tests/fault/fault_plan.h"
 
 #if defined(_WIN32)
@@ -36,6 +37,16 @@ void* real_malloc(std::size_t size)
 #endif
 
 }  // namespace
+
+namespace fault_seam {
+
+// Called by start_up: the builds that write through the platform's own streams have no stream seam to call it.
+void program_starts()
+{
+    fault_plan::program_starts();
+}
+
+}  // namespace fault_seam
 
 extern "C" void* __wrap_malloc(std::size_t size)
 {

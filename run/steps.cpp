@@ -1,0 +1,153 @@
+#include "run/steps.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "run/failure.h"
+#include "run/last_chance_handler.h"
+
+// The page's one import beside WASI's: each record, as ASCII text without a
+// line end, handed over while the run goes on, in order with its writes.
+extern "C" [[clang::import_module("kelbo12_steps"), clang::import_name("report")]] void kelbo12_steps_report(
+    const char* record, std::size_t length);
+
+namespace steps {
+
+namespace {
+
+// A record is built in fixed storage: the failure road, which reports too, takes nothing from the heap.
+class record {
+public:
+    explicit record(std::string_view kind) { add(kind); }
+    record(const record&) = delete;
+    record& operator=(const record&) = delete;
+    ~record() { kelbo12_steps_report(text_, length_); }
+
+    record& add(std::string_view field)
+    {
+        if (length_ != 0 && length_ < sizeof text_) {
+            text_[length_++] = ' ';
+        }
+        for (const char c : field) {
+            if (length_ < sizeof text_) {
+                text_[length_++] = c;
+            }
+        }
+        return *this;
+    }
+
+    record& add_decimal(long number)
+    {
+        char digits[24];
+        char* first = digits + sizeof digits;
+        // The magnitude unsigned, so that the most negative value has one too.
+        unsigned long magnitude =
+            number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+        do {
+            *--first = static_cast<char>('0' + (magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (number < 0) {
+            *--first = '-';
+        }
+        return add({first, static_cast<std::size_t>(digits + sizeof digits - first)});
+    }
+
+    record& add_address(const void* address)
+    {
+        if (address == nullptr) {
+            return add("null");
+        }
+        char digits[2 + 2 * sizeof(std::uintptr_t)];
+        char* first = digits + sizeof digits;
+        auto bits = reinterpret_cast<std::uintptr_t>(address);  // NOLINT(*-reinterpret-cast): the address is the record
+        do {
+            *--first = "0123456789abcdef"[bits % 16];
+            bits /= 16;
+        } while (bits != 0);
+        *--first = 'x';
+        *--first = '0';
+        return add({first, static_cast<std::size_t>(digits + sizeof digits - first)});
+    }
+
+    // The path as the compiler names it, from the project's root: the build
+    // maps the source folder to ".", whose "./" says nothing.
+    record& add_place(std::string_view file, int line)
+    {
+        if (file.starts_with("./")) {
+            file.remove_prefix(2);
+        }
+        return add(file).add_decimal(line);
+    }
+
+private:
+    char text_[240] = {};
+    std::size_t length_ = 0;
+};
+
+// The storage that the heap gave for cells, so that a store into a field names its cell.
+struct taken_storage {
+    std::uintptr_t first = 0;
+    std::size_t size = 0;
+};
+taken_storage cells[16];
+std::size_t cell_count = 0;
+
+const void* cell_of(const void* field)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(field);  // NOLINT(*-reinterpret-cast): compared, never used
+    for (std::size_t i = 0; i != cell_count; ++i) {
+        if (address >= cells[i].first && address - cells[i].first < cells[i].size) {
+            return reinterpret_cast<const void*>(
+                cells[i].first);  // NOLINT(*-reinterpret-cast, performance-no-int-to-ptr)
+        }
+    }
+    return field;
+}
+
+}  // namespace
+
+void cell_taken(const void* storage, std::size_t size, const char* file, int line)
+{
+    if (cell_count != sizeof cells / sizeof cells[0]) {
+        cells[cell_count++] = {reinterpret_cast<std::uintptr_t>(storage), size};  // NOLINT(*-reinterpret-cast)
+    }
+    record("cell").add_address(storage).add_place(file, line);
+}
+
+void value_stored(const void* field, long value, const char* file, int line)
+{
+    record("value").add_address(cell_of(field)).add_decimal(value).add_place(file, line);
+}
+
+void next_stored(const void* field, const void* target, const char* file, int line)
+{
+    record("next").add_address(cell_of(field)).add_address(target).add_place(file, line);
+}
+
+void reference_set(const char* label, const void* target, const char* file, int line)
+{
+    record("ref").add(label).add_address(target).add_place(file, line);
+}
+
+void checked(const void* target, const char* file, int line)
+{
+    record("check").add_address(target).add_place(file, line);
+}
+
+void raised(run::failure_kind kind, const char* file, int line)
+{
+    record("raise").add(run::printed_name(kind)).add_place(file, line);
+}
+
+void enter(const char* function, const char* file, int line)
+{
+    record("enter").add(function).add_place(file, line);
+}
+
+void writing(const char* function, const char* file, int line)
+{
+    record("write").add(function).add_place(file, line);
+}
+
+}  // namespace steps

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+// The step reports. The page's module, built with KELBO12_STEPS, tells the page
+// each thing that the run does, as it does it, with the source line that did
+// it: the script's stores into cells, its assignments of head, new_cell and
+// current, its null-reference checks, and the run frame's steps and raises
+// (run/steps.cpp hands each report to the module's one import beside WASI).
+// Every other build takes the plain types and the empty steps below, so the
+// programs that ship are compiled as if this file were not there.
+
+namespace run {
+enum class failure_kind;
+}  // namespace run
+
+namespace steps {
+
+// A name written into a type, as "head" is in local<cell*, "head">.
+template <std::size_t length>
+struct name {
+    char text[length] = {};
+    // Implicit: a string literal is the name.
+    constexpr name(const char (&given)[length])  // NOLINT(google-explicit-constructor)
+    {
+        for (std::size_t i = 0; i != length; ++i) {
+            text[i] = given[i];
+        }
+    }
+};
+
+#if defined(KELBO12_STEPS)
+
+void cell_taken(const void* storage, std::size_t size, const char* file, int line);
+void value_stored(const void* field, long value, const char* file, int line);
+void next_stored(const void* field, const void* target, const char* file, int line);
+void reference_set(const char* label, const void* target, const char* file, int line);
+void checked(const void* target, const char* file, int line);
+void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+           int line = __builtin_LINE());
+void writing(const char* function, const char* file, int line);
+
+// A value with the place in the source that gave it: the defaults of the
+// converting constructor are filled in where the conversion stands, which for
+// an assignment's right-hand side is the assignment's line.
+template <class T>
+struct at {
+    template <class given_type>
+    requires std::is_convertible_v<const given_type&, T>
+    // NOLINTNEXTLINE(google-explicit-constructor): implicit, or the assignments would have to say so
+    at(const given_type& given, const char* given_file = __builtin_FILE(), int given_line = __builtin_LINE())
+        : value(static_cast<T>(given)), file(given_file), line(given_line)
+    {
+    }
+    // NOLINTNEXTLINE(google-explicit-constructor): it stands for the value itself
+    operator T() const { return value; }
+
+    T value;
+    const char* file;
+    int line;
+};
+
+template <class T>
+void raised(run::failure_kind kind, const at<T>& where)
+{
+    raised(kind, where.file, where.line);
+}
+
+template <class T>
+void writing(const char* function, const at<T>& caller)
+{
+    writing(function, caller.file, caller.line);
+}
+
+template <class T>
+void cell_taken(const void* storage, const at<T>& size)
+{
+    cell_taken(storage, size.value, size.file, size.line);
+}
+
+// A field of a cell, value or next, that reports each store into it.
+template <class T, name label>
+class field {
+public:
+    field() = default;
+    field(const field&) = delete;
+    // Declared so that none is declared for it, and never viable: a store of
+    // another field's value goes through at<T> too, which knows its line.
+    field& operator=(const field&) requires(sizeof(T) == 0) = delete;
+
+    field& operator=(at<T> given)
+    {
+        raw_ = given.value;
+        if constexpr (requires { *raw_; }) {
+            next_stored(this, raw_, given.file, given.line);
+        } else {
+            value_stored(this, raw_, given.file, given.line);
+        }
+        return *this;
+    }
+    // NOLINTNEXTLINE(google-explicit-constructor): reads of the field read its value
+    operator T() const { return raw_; }
+
+private:
+    T raw_;  // left as the storage had it until the script stores into it
+};
+
+// One of the script's references, which reports each assignment and its start.
+template <class T, name label>
+class local {
+public:
+    // NOLINTNEXTLINE(google-explicit-constructor): initialised as the reference it stands for
+    local(T given, const char* file = __builtin_FILE(), int line = __builtin_LINE()) : raw_(given)
+    {
+        reference_set(label.text, raw_, file, line);
+    }
+    local(const local&) = delete;
+    local& operator=(const local&) requires(sizeof(T) == 0) = delete;
+    ~local() = default;
+
+    local& operator=(at<T> given)
+    {
+        raw_ = given.value;
+        reference_set(label.text, raw_, given.file, given.line);
+        return *this;
+    }
+    // NOLINTNEXTLINE(google-explicit-constructor): reads of the reference read the address
+    operator T() const { return raw_; }
+    T operator->() const { return raw_; }
+    decltype(auto) operator*() const { return *raw_; }
+
+private:
+    T raw_;
+};
+
+#else
+
+template <class T, name label>
+using field = T;
+template <class T, name label>
+using local = T;
+template <class T>
+using at = T;
+
+// Empty, and gone with their calls.
+template <class... given_types>
+void cell_taken(given_types... /*given*/)
+{
+}
+template <class... given_types>
+void checked(given_types... /*given*/)
+{
+}
+template <class... given_types>
+void raised(given_types... /*given*/)
+{
+}
+template <class... given_types>
+void enter(given_types... /*given*/)
+{
+}
+template <class... given_types>
+void writing(given_types... /*given*/)
+{
+}
+
+#endif
+
+}  // namespace steps
