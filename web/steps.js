@@ -143,14 +143,19 @@ export function roads_of(record) {
     return roads;
 }
 
+// A write's bytes in words: its texts quoted, each line end said.
 function shown_text(text) {
-    if (text === '\n') {
-        return 'a line end';
-    }
-    const body = text.endsWith('\n') ? text.slice(0, -1) : text;
-    const end = text.endsWith('\n') ? ' and a line end' : '';
-    const cut = body.length > 40 ? `${body.slice(0, 40)}…` : body;
-    return `“${cut}”${end}`;
+    const parts = text.split('\n').map((piece) => (piece.length > 40 ? `“${piece.slice(0, 40)}…”` : piece === '' ? '' : `“${piece}”`));
+    const said = [];
+    parts.forEach((part, i) => {
+        if (part !== '') {
+            said.push(part);
+        }
+        if (i < parts.length - 1) {
+            said.push('a line end');
+        }
+    });
+    return said.join(', then ').replace(/, then a line end$/, ' and a line end');
 }
 
 function value_of(state, address) {
