@@ -81,7 +81,7 @@ function next_arrow(parent, wide, from_slot, to_slot, at, target, from, to) {
         }
         // Any other way round goes over the row, to the target's right end, clear of its address.
         const end = { x: target.x + cell_width - 16, y: target.y };
-        return arrow(parent, `M${start.x} ${at.y} C${start.x} ${at.y - 50} ${end.x} ${end.y - 50} ${end.x} ${end.y}`, from, to);
+        return arrow(parent, `M${start.x} ${start.y} C${start.x} ${at.y - 50} ${end.x} ${end.y - 50} ${end.x} ${end.y}`, from, to);
     }
     const start = { x: at.x + value_width + (cell_width - value_width) / 2, y: at.y + cell_height };
     if (to_slot === from_slot + 1) {

@@ -340,6 +340,8 @@ function install_reader() {
     globalThis.kelbo12_steps_reader = {
         settled,
         snapshot,
+        painted: () =>
+            new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))),
         async now() {
             await settled();
             return snapshot();
@@ -528,20 +530,25 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         });
     }
 
+    // The first steps that show 14 alone and 14 → 21, and the last, 14 → 35 → 21.
     const normal_shots = (all) => {
         const { states } = named_states(all);
-        const at = (state) => states.indexOf(state);
-        // 14 alone; 14 → 21; 14 → 35 → 21 at the end.
-        return [at(state_after(6)), at(state_after(9)), all.length - 1];
+        return [
+            ['14', states.indexOf(state_after(6))],
+            ['14-21', states.indexOf(state_after(9))],
+            ['14-35-21', all.length - 1],
+        ];
     };
 
     async function screenshots_of(all, size) {
-        for (const index of normal_shots(all)) {
+        for (const [name, index] of normal_shots(all)) {
             await driver.click('#step-first');
             await reader('walk', 'step-forward', index);
             const shown = await reader('now');
             check(same(shown, all[index]), `${size.name}: going to ${all[index].position} for its screenshot shows another state`);
-            await driver.screenshot(join(screenshots, `${prefix}${size.name}-step-${index + 1}.png`));
+            // WebKitGTK's screenshot may be of the frame before: two frames are drawn first.
+            await reader('painted');
+            await driver.screenshot(join(screenshots, `${prefix}${size.name}-${name}.png`));
         }
     }
 
