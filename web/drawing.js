@@ -28,7 +28,8 @@ function add(parent, tag, attributes, text) {
 }
 
 // The chain from head first, in its order; then the cells that a reference or
-// another cell refers to; then, apart, those that nothing refers to any more.
+// another cell refers to, or that are new; then, apart, those that nothing
+// refers to any more.
 function cells_in_order(state) {
     const by_address = new Map(state.cells.map((cell) => [cell.address, cell]));
     const chain = [];
@@ -37,14 +38,15 @@ function cells_in_order(state) {
     }
     const referred = new Set([...Object.values(state.refs), ...state.cells.map((cell) => cell.next)]);
     const others = state.cells.filter((cell) => !chain.includes(cell.address));
+    const left = (cell) => cell.held && !referred.has(cell.address);
     return {
         chain,
         placed: [
             ...chain.map((address) => by_address.get(address)),
-            ...others.filter((cell) => referred.has(cell.address)),
-            ...others.filter((cell) => !referred.has(cell.address)),
+            ...others.filter((cell) => !left(cell)),
+            ...others.filter(left),
         ],
-        apart: new Set(others.filter((cell) => !referred.has(cell.address)).map((cell) => cell.address)),
+        apart: new Set(others.filter(left).map((cell) => cell.address)),
     };
 }
 

@@ -29,7 +29,7 @@ function apply(state, report) {
         case 'cell':
             // Its storage is taken and its next set to null; its value is whatever the storage held.
             if (cell_at(first) === undefined) {
-                cells.push({ address: first, value: null, next: null });
+                cells.push({ address: first, value: null, next: null, held: false });
             }
             break;
         case 'value':
@@ -49,6 +49,10 @@ function apply(state, report) {
             break;
         default:
             return state;
+    }
+    // A cell once referred to, and then by nothing, is drawn apart; a new one is not, before its reference is set.
+    for (const cell of cells) {
+        cell.held ||= Object.values(refs).includes(cell.address) || cells.some((other) => other.next === cell.address);
     }
     return { cells, refs };
 }
