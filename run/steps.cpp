@@ -1,6 +1,13 @@
+// This unit is the page's module's alone, whose every unit is compiled with
+// KELBO12_STEPS; the analysers read it with the flags of another unit.
+#if !defined(KELBO12_STEPS)
+#define KELBO12_STEPS
+#endif
+
 #include "run/steps.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "run/failure.h"
@@ -8,8 +15,12 @@
 
 // The page's one import beside WASI's: each record, as ASCII text without a
 // line end, handed over while the run goes on, in order with its writes.
+#if defined(__wasm__)
 extern "C" [[clang::import_module("kelbo12_steps"), clang::import_name("report")]] void kelbo12_steps_report(
     const char* record, std::size_t length);
+#else
+extern "C" void kelbo12_steps_report(const char* record, std::size_t length);
+#endif
 
 namespace steps {
 
@@ -20,7 +31,9 @@ class record {
 public:
     explicit record(std::string_view kind) { add(kind); }
     record(const record&) = delete;
+    record(record&&) = delete;
     record& operator=(const record&) = delete;
+    record& operator=(record&&) = delete;
     ~record() { kelbo12_steps_report(text_, length_); }
 
     record& add(std::string_view field)
@@ -87,7 +100,7 @@ private:
 
 // The storage that the heap gave for cells, so that a store into a field names its cell.
 struct taken_storage {
-    std::uintptr_t first = 0;
+    const char* first = nullptr;
     std::size_t size = 0;
 };
 taken_storage cells[16];
@@ -95,11 +108,12 @@ std::size_t cell_count = 0;
 
 const void* cell_of(const void* field)
 {
-    const auto address = reinterpret_cast<std::uintptr_t>(field);  // NOLINT(*-reinterpret-cast): compared, never used
+    // std::less orders any two addresses, of one cell's storage or not.
+    const std::less<> before;
+    const auto* const address = static_cast<const char*>(field);
     for (std::size_t i = 0; i != cell_count; ++i) {
-        if (address >= cells[i].first && address - cells[i].first < cells[i].size) {
-            return reinterpret_cast<const void*>(
-                cells[i].first);  // NOLINT(*-reinterpret-cast, performance-no-int-to-ptr)
+        if (!before(address, cells[i].first) && before(address, cells[i].first + cells[i].size)) {
+            return cells[i].first;
         }
     }
     return field;
@@ -110,7 +124,7 @@ const void* cell_of(const void* field)
 void cell_taken(const void* storage, std::size_t size, const char* file, int line)
 {
     if (cell_count != sizeof cells / sizeof cells[0]) {
-        cells[cell_count++] = {reinterpret_cast<std::uintptr_t>(storage), size};  // NOLINT(*-reinterpret-cast)
+        cells[cell_count++] = {static_cast<const char*>(storage), size};
     }
     record("cell").add_address(storage).add_place(file, line);
 }

@@ -42,6 +42,10 @@ void enter(const char* function = __builtin_FUNCTION(), const char* file = __bui
            int line = __builtin_LINE());
 void writing(const char* function, const char* file, int line);
 
+// A constraint that no type meets, for the assignments that must not be chosen.
+template <class>
+inline constexpr bool never = false;
+
 // A value with the place in the source that gave it: the defaults of the
 // converting constructor are filled in where the conversion stands, which for
 // an assignment's right-hand side is the assignment's line.
@@ -86,9 +90,14 @@ class field {
 public:
     field() = default;
     field(const field&) = delete;
-    // Declared so that none is declared for it, and never viable: a store of
+    field(field&&) = delete;
+    // Declared so that none is declared for them, and never viable: a store of
     // another field's value goes through at<T> too, which knows its line.
-    field& operator=(const field&) requires(sizeof(T) == 0) = delete;
+    field& operator=(const field&) requires never<T>
+    = delete;
+    field& operator=(field&&) requires never<T>
+    = delete;
+    ~field() = default;
 
     field& operator=(at<T> given)
     {
@@ -102,6 +111,7 @@ public:
     }
     // NOLINTNEXTLINE(google-explicit-constructor): reads of the field read its value
     operator T() const { return raw_; }
+    T operator->() const requires std::is_pointer_v<T> { return raw_; }
 
 private:
     T raw_;  // left as the storage had it until the script stores into it
@@ -117,7 +127,11 @@ public:
         reference_set(label.text, raw_, file, line);
     }
     local(const local&) = delete;
-    local& operator=(const local&) requires(sizeof(T) == 0) = delete;
+    local(local&&) = delete;
+    local& operator=(const local&) requires never<T>
+    = delete;
+    local& operator=(local&&) requires never<T>
+    = delete;
     ~local() = default;
 
     local& operator=(at<T> given)
@@ -157,10 +171,11 @@ template <class... given_types>
 void raised(given_types... /*given*/)
 {
 }
-template <class... given_types>
-void enter(given_types... /*given*/)
-{
-}
+// Not even an empty call of it is left to inline: gcc numbers the local names
+// that a Windows program's symbol table keeps, and an inlined call in the
+// failure report's unit moved one number up.
+consteval void enter() {}
+consteval void enter(const char* /*function*/) {}
 template <class... given_types>
 void writing(given_types... /*given*/)
 {

@@ -1,16 +1,17 @@
-// build_page.mjs MODULE NODE_MODULES OUTPUT VERSION [SOURCE]
+// build_page.mjs MODULE SOURCE NODE_MODULES OUTPUT VERSION
 // Makes kelbo12.html: web/page.html with the bundled script and style of
 // web/page.js and web/page.css (bundled by esbuild from NODE_MODULES), the
-// module MODULE inlined in base64, and the text of SOURCE, the file that holds
-// kelbo12, so the one file needs nothing else. The same inputs give the same bytes.
+// module MODULE (kelbo12_steps.wasm, which reports its steps) inlined in base64,
+// and the text of SOURCE (demo/kelbo12.cpp, as the module was compiled from
+// it), so the one file needs nothing else. The same inputs give the same bytes.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [module_path, node_modules, output, version, source_path] = process.argv.slice(2);
+const [module_path, source_path, node_modules, output, version] = process.argv.slice(2);
 if (version === undefined) {
-    process.stderr.write('usage: build_page.mjs MODULE NODE_MODULES OUTPUT VERSION [SOURCE]\n');
+    process.stderr.write('usage: build_page.mjs MODULE SOURCE NODE_MODULES OUTPUT VERSION\n');
     process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
@@ -39,11 +40,18 @@ function output_of(extension) {
 }
 const script = output_of('.js');
 const style = output_of('.css');
-const source = source_path === undefined ? '' : readFileSync(source_path, 'utf8');
 // Inside a <script> or <style> element, these would end it early.
-for (const [text, closing] of [[script, '</script'], [style, '</style'], [source, '</script']]) {
+for (const [text, closing] of [[script, '</script'], [style, '</style']]) {
     if (text.toLowerCase().includes(closing)) {
         throw new Error(`the bundle holds ${closing}`);
+    }
+}
+// The source stands as it is in a <script type="text/plain">, whose text ends
+// only at </script, and where <!-- would change how the browser reads what follows.
+const source = readFileSync(source_path, 'utf8');
+for (const unsafe of ['</script', '<!--']) {
+    if (source.toLowerCase().includes(unsafe)) {
+        throw new Error(`${source_path} holds ${unsafe}, which cannot stand inside the page's <script> element`);
     }
 }
 

@@ -1,0 +1,315 @@
+// step_module_test.mjs CASE STEP_MODULE ...
+// The page's module, kelbo12_steps.wasm, under Node's node:wasi (wasi_run.mjs):
+//   writes STEP_MODULE SHIPPED_MODULE
+//     the same writes, refusals and status as the shipped module, on the
+//     normal road and on every road of refused writes that both can take;
+//   script STEP_MODULE SOURCE_DIR TRANSCRIPT
+//     the reports of the normal road, replayed into the chain they describe;
+//   failures STEP_MODULE SOURCE_DIR FAULT_MODULE
+//     the reports of the heap's, the null checks' and the writes' failure roads;
+//   imports STEP_MODULE SHIPPED_MODULE
+//     what each module imports.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { imports_of, run } from './wasi_run.mjs';
+
+const [test_case, step_module, ...rest] = process.argv.slice(2);
+
+const reports = (result) => result.events.filter((e) => e.report !== undefined).map((e) => e.report.split(' '));
+// Addresses named by their order of first appearance: the heap's addresses
+// move with the size of the environment, the cells' order does not.
+function symbolic(records) {
+    const names = new Map();
+    return records.map((fields) =>
+        fields.map((f) => (f.startsWith('0x') ? (names.get(f) ?? names.set(f, `cell${names.size + 1}`).get(f)) : f)),
+    );
+}
+const stdout_writes = (result) => result.events.filter((e) => e.write === 1).length;
+
+// What a comparison looks at: each write in order, with its refusal, and the status.
+function writes_of(result) {
+    return {
+        writes: result.events
+            .filter((e) => e.write !== undefined)
+            .map((e) => `${e.write}${e.refused ? ' refused' : ''} ${JSON.stringify(e.bytes.toString('latin1'))}`),
+        status: result.status,
+    };
+}
+
+function road_name(road) {
+    const parts = [];
+    if (road.refuse_stdout?.length) {
+        parts.push(`standard output refuses its write ${road.refuse_stdout.join(' and ')}`);
+    }
+    if (road.refuse_stderr) {
+        parts.push('standard error refuses the report');
+    }
+    if (road.env?.KELBO12_FAULT) {
+        parts.push(`KELBO12_FAULT=${road.env.KELBO12_FAULT}`);
+    }
+    return parts.length ? parts.join(', ') : 'the normal road';
+}
+
+function same_writes(shipped_module) {
+    const count = stdout_writes(run(shipped_module));
+    assert.ok(count > 1, `the shipped module's normal road writes ${count} times to standard output`);
+    const roads = [{}, { refuse_stderr: true }];
+    for (let n = 1; n <= count; ++n) {
+        // The write after a refused one is shutdown's line end where a line had begun.
+        for (const refuse_stdout of [[n], [n, n + 1]]) {
+            roads.push({ refuse_stdout }, { refuse_stdout, refuse_stderr: true });
+        }
+    }
+    const seen = new Set();
+    for (const road of roads) {
+        const steps = run(step_module, road);
+        const shipped = run(shipped_module, road);
+        assert.deepEqual(writes_of(steps), writes_of(shipped), `on ${road_name(road)}`);
+        assert.ok(reports(steps).length > 0, `the step module reported nothing on ${road_name(road)}`);
+        assert.equal(reports(shipped).length, 0, `the shipped module reported steps on ${road_name(road)}`);
+        seen.add(/raised (\S+)/.exec(shipped.stderr.toString())?.[1] ?? (shipped.status === 0 ? 'normal' : 'lost'));
+    }
+    // The table must have taken every kind of road, or a comparison would prove little.
+    assert.deepEqual([...seen].sort(), ['PROGRAM_ERROR', 'QOR.IO_EXCEPTIONS.DEVICE_ERROR', 'lost', 'normal']);
+    console.log(`${roads.length} roads, ${count} writes to standard output on the normal road: the same writes and status`);
+}
+
+// The line of the source that a record names, for the records of the script's file.
+function source_lines(source_dir) {
+    return readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8').split('\n');
+}
+
+// What the line of each kind of record must hold, in the script's file.
+function line_fits(fields, text) {
+    const [kind, first] = fields;
+    const patterns = {
+        cell: /heap_allocate\(/,
+        value: /->value = /,
+        next: /->next = /,
+        ref: new RegExp(`\\b${first} = `),
+        check: /access_check\(/,
+        raise: /access_check\(|heap_allocate\(/,
+        write: new RegExp(`\\b${first}\\(`),
+    };
+    return patterns[kind]?.test(text) ?? false;
+}
+
+function check_places(records, source_dir) {
+    const lines = source_lines(source_dir);
+    for (const fields of records) {
+        const [file, line] = fields.slice(-2);
+        assert.ok(!file.startsWith('/') && !file.startsWith('.'), `${fields.join(' ')}: the path is not the project's`);
+        if (file === 'demo/kelbo12.cpp') {
+            const text = lines[Number(line) - 1] ?? '';
+            assert.ok(line_fits(fields, text), `${fields.join(' ')}: line ${line} reads ${JSON.stringify(text)}`);
+        } else {
+            assert.ok(['enter', 'raise'].includes(fields[0]), `${fields.join(' ')}: a step of the script outside its file`);
+        }
+    }
+}
+
+// Replays the records into the cells and references that they describe, and
+// gives each state of the chain read from head, as it changes.
+function replay(records) {
+    const cells = new Map();
+    const references = { head: 'null', new_cell: 'null', current: 'null' };
+    const known = (address, what) =>
+        assert.ok(address === 'null' || cells.has(address), `${what}: ${address} is no cell that the heap gave`);
+    const states = [];
+    for (const fields of records) {
+        const [kind, a, b] = fields;
+        const what = fields.join(' ');
+        if (kind === 'cell') {
+            assert.ok(!cells.has(a), `${what}: a second cell at one address`);
+            cells.set(a, { value: '?', next: 'unset' });
+        } else if (kind === 'value') {
+            known(a, what);
+            cells.get(a).value = Number(b);
+        } else if (kind === 'next') {
+            known(a, what);
+            known(b, what);
+            cells.get(a).next = b;
+        } else if (kind === 'ref') {
+            assert.ok(a in references, `${what}: no reference of the script is named ${a}`);
+            known(b, what);
+            references[a] = b;
+        } else if (kind === 'check') {
+            assert.ok(Object.values(references).includes(a), `${what}: no reference holds what was checked`);
+        }
+        const chain = [];
+        for (let at = references.head; at !== 'null' && at !== 'unset' && chain.length <= cells.size; ) {
+            chain.push(cells.get(at).value);
+            at = cells.get(at).next;
+        }
+        const state = chain.join(' → ');
+        if (states.at(-1) !== state) {
+            states.push(state);
+        }
+    }
+    return { states, cells };
+}
+
+function script(source_dir, transcript) {
+    const result = run(step_module);
+    const records = reports(result);
+    check_places(records, source_dir);
+
+    // The script's own order: head alone, with its value not yet set, then 14;
+    // 21 attached behind it; 35 inserted between them.
+    const { states, cells } = replay(records);
+    assert.deepEqual(states, ['', '?', '14', '14 → 21', '14 → 35 → 21']);
+    assert.equal(cells.size, 3, 'three cells');
+    assert.deepEqual(records.filter((f) => f[0] === 'raise'), []);
+    assert.equal(result.status, 0);
+    assert.equal(result.stdout.toString('latin1'), readFileSync(transcript, 'latin1'));
+    assert.equal(result.stderr.length, 0);
+
+    // Each write of the script follows the report that names its line, and a
+    // text that the line spells is the text written.
+    const lines = source_lines(source_dir);
+    result.events.forEach((event, i) => {
+        if (event.write !== 1) {
+            return;
+        }
+        const before = result.events[i - 1]?.report?.split(' ') ?? [];
+        assert.equal(before[0], 'write', `write ${JSON.stringify(event.bytes.toString())} has no report before it`);
+        const literal = /"((?:[^"\\]|\\.)*)"sv/.exec(lines[Number(before.at(-1)) - 1]);
+        if (literal) {
+            const text = event.bytes.toString('latin1');
+            assert.equal(before[1] === 'put_line' ? text.slice(0, -1) : text, literal[1], before.join(' '));
+        }
+    });
+    // The run frame's steps around the script.
+    const entered = records.filter((f) => f[0] === 'enter').map((f) => f[1]);
+    assert.deepEqual(entered, ['start_up', 'kelbo12', 'shut_down', 'finalize']);
+    assert.deepEqual(records.slice(0, 2).map((f) => f[1]), ['start_up', 'kelbo12']);
+    console.log(`${records.length} reports; the chain: ${states.slice(1).join(' | ')}`);
+}
+
+// After the first raise, the failure road only: the handler, shutdown and its
+// closing, another raise where shutdown's line end was refused, and no step of the script.
+function check_failure_road(records, what) {
+    const first = records.findIndex((f) => f[0] === 'raise');
+    assert.ok(first >= 0, `${what}: no raise`);
+    const after = records.slice(first + 1);
+    assert.deepEqual(
+        after.slice(0, 3).map((f) => f.slice(0, 2).join(' ')),
+        ['enter last_chance_handler', 'enter shut_down', 'enter finalize'],
+        what,
+    );
+    for (const fields of after) {
+        assert.ok(['enter', 'raise'].includes(fields[0]), `${what}: ${fields.join(' ')} after the raise`);
+    }
+    return first;
+}
+
+function failures(source_dir, fault_module) {
+    const normal = symbolic(reports(run(step_module)));
+    const checks = normal.filter((f) => f[0] === 'check');
+    const cells = normal.filter((f) => f[0] === 'cell').length;
+    const roads = [];
+    for (let n = 1; n <= cells; ++n) {
+        roads.push({ fault: `heap:${n}`, kind: 'STORAGE_ERROR', report: '\nraised STORAGE_ERROR : heap exhausted\n' });
+    }
+    const sites = new Set();
+    checks.forEach((check, i) => {
+        const line = check.at(-1);
+        sites.add(line);
+        roads.push({
+            fault: `null:${i + 1}`,
+            kind: 'CONSTRAINT_ERROR',
+            line,
+            report: `\nraised CONSTRAINT_ERROR : kelbo12:${line} access check failed\n`,
+        });
+    });
+    assert.equal(sites.size, 5, `the checks stand on five lines: ${[...sites].join(' ')}`);
+
+    for (const road of roads) {
+        const env = { KELBO12_FAULT: road.fault };
+        const result = run(step_module, { env });
+        const what = `KELBO12_FAULT=${road.fault}`;
+        assert.equal(result.stderr.toString('latin1'), road.report, what);
+        assert.equal(result.status, 1, what);
+        // The fault-injecting build, which writes through the C library's
+        // streams, writes the same on the same road.
+        const fault_build = run(fault_module, { env });
+        assert.deepEqual(
+            [result.stdout.toString('latin1'), result.stderr.toString('latin1'), result.status],
+            [fault_build.stdout.toString('latin1'), fault_build.stderr.toString('latin1'), fault_build.status],
+            `${what}: the fault-injecting build wrote otherwise`,
+        );
+        const records = symbolic(reports(result));
+        check_places(records, source_dir);
+        const raise = check_failure_road(records, what);
+        const raised = records[raise];
+        assert.equal(raised[1], road.kind, what);
+        // Up to the fault, the normal road's records; then the raise, at the line that failed.
+        if (road.kind === 'STORAGE_ERROR') {
+            assert.deepEqual(records.slice(0, raise), normal.slice(0, raise), what);
+            assert.equal(raised.slice(-2).join(' '), `demo/kelbo12.cpp ${normal.find((f) => f[0] === 'cell').at(-1)}`);
+            assert.equal(records.filter((f) => f[0] === 'cell').length, Number(road.fault.slice(5)) - 1, what);
+        } else {
+            assert.deepEqual(records.slice(0, raise - 1), normal.slice(0, raise - 1), what);
+            assert.deepEqual(records[raise - 1], ['check', 'null', 'demo/kelbo12.cpp', road.line], what);
+            assert.equal(raised.slice(-2).join(' '), `demo/kelbo12.cpp ${road.line}`, what);
+        }
+    }
+
+    // A refused write: the writer's raise, at the line that raises it; where
+    // shutdown's line end is refused too, its raise and shutdown's own.
+    const begun = [...Array(stdout_writes(run(step_module))).keys()]
+        .map((i) => i + 1)
+        .find((n) => run(step_module, { refuse_stdout: [n, n + 1] }).stderr.includes('PROGRAM_ERROR'));
+    assert.ok(begun, 'no refused write leaves a begun line');
+    const result = run(step_module, { refuse_stdout: [begun, begun + 1] });
+    const records = reports(result);
+    check_places(records, source_dir);
+    const raise = check_failure_road(records, `write ${begun} and ${begun + 1} refused`);
+    const writer = readFileSync(join(source_dir, 'console/writer.cpp'), 'utf8').split('\n');
+    const raises = records.slice(raise).filter((f) => f[0] === 'raise');
+    assert.deepEqual(
+        raises.map((f) => f[1]),
+        ['QOR.IO_EXCEPTIONS.DEVICE_ERROR', 'QOR.IO_EXCEPTIONS.DEVICE_ERROR', 'PROGRAM_ERROR'],
+    );
+    for (const fields of raises.slice(0, 2)) {
+        assert.equal(fields.at(-2), 'console/writer.cpp');
+        assert.match(writer[Number(fields.at(-1)) - 1], /raise_here\(failure_kind::device_error\)/, fields.join(' '));
+    }
+    assert.equal(result.stderr.toString(), `\nraised PROGRAM_ERROR : writer:${raises[1].at(-1)}\n`);
+    console.log(`${roads.length} heap and null roads, and write ${begun} refused with shutdown's line end`);
+}
+
+function imports(shipped_module) {
+    const steps = imports_of(step_module);
+    assert.deepEqual(
+        [...new Set(steps.map((name) => name.split('.')[0]))].sort(),
+        ['kelbo12_steps', 'wasi_snapshot_preview1'],
+        steps.join(' '),
+    );
+    assert.deepEqual(
+        steps.filter((name) => !name.startsWith('wasi_snapshot_preview1.')),
+        ['kelbo12_steps.report'],
+    );
+    const shipped = imports_of(shipped_module);
+    assert.ok(shipped.length > 0);
+    assert.deepEqual(
+        shipped.filter((name) => !name.startsWith('wasi_snapshot_preview1.')),
+        [],
+        `the shipped module imports ${shipped.join(' ')}`,
+    );
+    console.log(`the step module imports ${steps.length} functions, the shipped module ${shipped.length}`);
+}
+
+const cases = {
+    writes: () => same_writes(rest[0]),
+    script: () => script(rest[0], rest[1]),
+    failures: () => failures(rest[0], rest[1]),
+    imports: () => imports(rest[0]),
+};
+if (!(test_case in cases) || step_module === undefined) {
+    process.stderr.write(`usage: step_module_test.mjs ${Object.keys(cases).join('|')} STEP_MODULE ...\n`);
+    process.exit(2);
+}
+cases[test_case]();
