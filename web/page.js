@@ -292,12 +292,14 @@ function play() {
     }
     element('step-play').textContent = 'Pause';
     element('step-play').setAttribute('aria-pressed', 'true');
+    const every = pace();
+    element('step-play').dataset.pace = String(every);
     playing = setInterval(() => {
         go_to(at + 1);
         if (at >= steps.length - 1) {
             pause();
         }
-    }, pace());
+    }, every);
 }
 
 // While the program runs, "Run again" does nothing; it is marked so rather

@@ -8,6 +8,7 @@
 //   click(selector)
 //   screenshot(path)                the viewport, as PNG
 //   problems()                      requests and console errors it saw itself
+//   reduce_motion(reduce)           where the driver can: prefers-reduced-motion set or not
 // At a desktop size (1400x600) and a phone size (390x844), the terminal's rows,
 // read from xterm's buffer, must be the transcript, each at its row's left
 // edge; the status shown must be 0; and the same text must reach a screen

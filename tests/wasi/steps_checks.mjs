@@ -635,6 +635,19 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         check(same(paused, all[at - 1]), `${desktop.name}: paused at ${paused.position}, the page shows another state`);
         await new Promise((resolve) => setTimeout(resolve, 1300));
         check(same(await reader('now'), paused), `${desktop.name}: paused, the steps go on`);
+        // Where the reader asks for less motion, play goes slower (only Chromium's driver can ask it).
+        if (driver.reduce_motion !== undefined) {
+            const pace_when = async (reduce) => {
+                await driver.reduce_motion(reduce);
+                await driver.click('#step-play');
+                const pace = await driver.evaluate(() => Number(document.getElementById('step-play').dataset.pace));
+                await driver.click('#step-play');
+                return pace;
+            };
+            const [usual, reduced] = [await pace_when(false), await pace_when(true)];
+            await driver.reduce_motion(false);
+            check(usual >= 1000 && reduced > usual, `${desktop.name}: play steps every ${usual} ms, and every ${reduced} ms with reduced motion`);
+        }
         // The arrow keys, Home and End step while the step view has the focus.
         await driver.evaluate(() => document.getElementById('source').focus());
         for (const [key, index] of [['ArrowRight', at], ['ArrowRight', at + 1], ['ArrowLeft', at], ['End', all.length - 1], ['Home', 0]]) {
