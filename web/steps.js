@@ -64,6 +64,9 @@ export function fold_record(record) {
     let state = start_state();
     let writes = 0;
     let status;
+    // A write that no record announces (shutdown's line end, the report) is told within the run-frame step it comes in.
+    let within;
+    const entries = {};
     for (const event of record) {
         const last = steps[steps.length - 1];
         if (event.type === 'write') {
@@ -80,7 +83,9 @@ export function fold_record(record) {
                 last.writes = writes;
                 continue;
             }
-            steps.push({ kind: 'write', fd: event.fd, refused: event.refused, bytes: [...event.bytes], state, writes });
+            // Only the last-chance handler writes to standard error.
+            const place = event.fd === 2 ? (entries.last_chance_handler ?? within) : within;
+            steps.push({ kind: 'write', fd: event.fd, refused: event.refused, bytes: [...event.bytes], within: place, state, writes });
             continue;
         }
         if (event.type === 'exit') {
@@ -89,6 +94,10 @@ export function fold_record(record) {
             continue;
         }
         const report = parse(event.text);
+        if (report.kind === 'enter') {
+            within = { name: report.args[0], file: report.file, line: report.line };
+            entries[within.name] = within;
+        }
         if (report.kind === 'write') {
             steps.push({ kind: 'write', name: report.args[0], file: report.file, line: report.line, state, writes });
             continue;
@@ -149,7 +158,7 @@ export function roads_of(record) {
 
 // A write's bytes in words: its texts quoted, each line end said.
 function shown_text(text) {
-    const parts = text.split('\n').map((piece) => (piece.length > 40 ? `“${piece.slice(0, 40)}…”` : piece === '' ? '' : `“${piece}”`));
+    const parts = text.split('\n').map((piece) => (piece.length > 64 ? `“${piece.slice(0, 64)}…”` : piece === '' ? '' : `“${piece}”`));
     const said = [];
     parts.forEach((part, i) => {
         if (part !== '') {
@@ -212,9 +221,9 @@ function what_happened(step) {
             const stream = stream_names[step.fd] ?? `file ${step.fd}`;
             const text = shown_text(new TextDecoder().decode(new Uint8Array(step.bytes)));
             if (step.refused) {
-                return `${stream} refuses ${text}`;
+                return step.fd === 2 ? `${stream} refuses the report: ${text}` : `${stream} refuses ${text}`;
             }
-            return step.fd === 2 ? `${stream} takes the report ${text}` : `${stream} takes ${text}`;
+            return step.fd === 2 ? `${stream} takes the report: ${text}` : `${stream} takes ${text}`;
         }
         case 'exit':
             return `the run ends with exit status ${step.status}`;
@@ -226,6 +235,9 @@ function what_happened(step) {
 // "line 74: head->next = new_cell; the head cell now refers to the cell of 21"
 export function words_of_step(step, source_path, source_lines) {
     const what = what_happened(step);
+    if (step.file === undefined && step.within !== undefined) {
+        return `${step.within.file}, in ${step.within.name} from line ${step.within.line}: ${what}.`;
+    }
     if (step.file === undefined) {
         return `${what[0].toUpperCase()}${what.slice(1)}.`;
     }
