@@ -235,6 +235,8 @@ function show_terminal(step) {
 }
 
 let written = [];
+// Whether standard error took the report.
+let reported = false;
 
 function show_status(step) {
     if (step.status === undefined) {
@@ -242,7 +244,8 @@ function show_status(step) {
         delete status_line.dataset.status;
         return;
     }
-    status_line.textContent = `Exit status ${step.status}${step.status === 0 ? ' (a normal run)' : ' (a failure, reported above)'}`;
+    const failure = reported ? ' (a failure, reported above)' : ' (a failure, whose report standard error refused)';
+    status_line.textContent = `Exit status ${step.status}${step.status === 0 ? ' (a normal run)' : failure}`;
     status_line.dataset.status = String(step.status);
 }
 
@@ -331,6 +334,7 @@ async function run() {
     }
     steps = fold_record(record);
     written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
+    reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
     terminal.reset();
     narration.textContent = '';
     shown_writes = 0;
