@@ -546,6 +546,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             await reader('walk', 'step-forward', index);
             const shown = await reader('now');
             check(same(shown, all[index]), `${size.name}: going to ${all[index].position} for its screenshot shows another state`);
+            if (size.phone) {
+                // On a phone the drawing stands below the source: the shot shows the words, source and drawing.
+                await driver.evaluate(() => document.querySelector('.drawing-frame').scrollIntoView({ block: 'end' }));
+            }
             // WebKitGTK's screenshot may be of the frame before: two frames are drawn first.
             await reader('painted');
             await driver.screenshot(join(screenshots, `${prefix}${size.name}-${name}.png`));
