@@ -196,19 +196,27 @@ function position_said() {
     return `step ${at + 1} of ${steps.length}`;
 }
 
-function mark_source(step) {
-    const marked = source_view.querySelector('.current');
-    marked?.classList.remove('current');
-    marked?.removeAttribute('aria-current');
-    if (step.file !== source_path || step.line === undefined) {
-        return;
+// The step's line is marked; on a step outside the file, the line where the
+// run last was in it stays in view, marked as left.
+function mark_source(index) {
+    for (const marked of source_view.querySelectorAll('.current, .left')) {
+        marked.classList.remove('current', 'left');
+        marked.removeAttribute('aria-current');
     }
-    const line = source_view.querySelector(`[data-line="${step.line}"]`);
+    let shown = index;
+    while (shown >= 0 && steps[shown].file !== source_path) {
+        shown -= 1;
+    }
+    const line = shown < 0 ? null : source_view.querySelector(`[data-line="${steps[shown].line}"]`);
     if (line === null) {
         return;
     }
-    line.classList.add('current');
-    line.setAttribute('aria-current', 'step');
+    if (shown === index) {
+        line.classList.add('current');
+        line.setAttribute('aria-current', 'step');
+    } else {
+        line.classList.add('left');
+    }
     // The panel, not the page, scrolls to put the line in its middle.
     const top = line.offsetTop - source_view.clientHeight / 2 + line.offsetHeight / 2;
     source_view.scrollTo({ top: Math.max(0, top), behavior: 'instant' });
@@ -244,7 +252,7 @@ function show_status(step) {
         delete status_line.dataset.status;
         return;
     }
-    const failure = reported ? ' (a failure, reported above)' : ' (a failure, whose report standard error refused)';
+    const failure = reported ? ' (a failure, reported above)' : ' (a failure; its report was lost)';
     status_line.textContent = `Exit status ${step.status}${step.status === 0 ? ' (a normal run)' : failure}`;
     status_line.dataset.status = String(step.status);
 }
@@ -260,7 +268,7 @@ function go_to(index) {
     element('drawing-words').textContent = said_of_drawing(step.state);
     draw(svg, step.state, svg.parentElement.clientWidth);
     svg.dataset.step = String(at + 1);
-    mark_source(step);
+    mark_source(at);
     show_terminal(step);
     // The status is said once the terminal shows that step's writes; the
     // terminal's frame then names the step that it shows.
