@@ -592,6 +592,8 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         const last = await ended(what);
         check(last.narration === road.stdout + road.stderr, `${what}: the terminal shows ${JSON.stringify(last.narration)}\nnot ${JSON.stringify(road.stdout + road.stderr)}`);
         check(last.status === '1' && last.status_text.includes('Exit status 1'), `${what}: the status reads "${last.status_text}"`);
+        // Its status and its choice, longer than the normal run's, keep the three panels in view.
+        await check_layout({ ...desktop, name: what });
         const all = await walk_all(what);
         check(same(all[all.length - 1], last), `${what}: the last step, walked to, is not what the page opened on`);
         const { states } = named_states(all);
