@@ -60,7 +60,15 @@ export async function launch(engine, executable, node_modules, page_url) {
         throw error;
     }
 
-    const keys = { Tab: 'Tab', Enter: 'Enter', Space: ' ', ArrowRight: 'ArrowRight' };
+    const keys = {
+        Tab: 'Tab',
+        Enter: 'Enter',
+        Space: ' ',
+        ArrowRight: 'ArrowRight',
+        ArrowLeft: 'ArrowLeft',
+        Home: 'Home',
+        End: 'End',
+    };
     return {
         version: await browser.version(),
         user_agent: await browser.userAgent(),
@@ -77,6 +85,15 @@ export async function launch(engine, executable, node_modules, page_url) {
         async reload() {
             await page.reload({ waitUntil: 'load' });
         },
+        // The reader's wish for less motion, as the system would tell the page:
+        // the DevTools protocol can say it, puppeteer's WebDriver BiDi cannot.
+        reduce_motion:
+            engine === 'chromium'
+                ? (reduce) =>
+                      page.emulateMediaFeatures([
+                          { name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' },
+                      ])
+                : undefined,
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         async evaluate_source(text) {
             await page.evaluate(text);

@@ -16,7 +16,16 @@ import { join } from 'node:path';
 
 // MiniBrowser's toolbar would keep its window wider than a phone's screen.
 const toolbar_style = 'headerbar, toolbar, entry, button { min-width: 0; min-height: 0; margin: 0; padding: 0; }\n';
-const keys = { Tab: '\uE004', Enter: '\uE007', Space: '\uE00D', ArrowRight: '\uE014', Shift: '\uE008' };
+const keys = {
+    Tab: '\uE004',
+    Enter: '\uE007',
+    Space: '\uE00D',
+    ArrowRight: '\uE014',
+    ArrowLeft: '\uE012',
+    Home: '\uE011',
+    End: '\uE010',
+    Shift: '\uE008',
+};
 
 function free_port() {
     return new Promise((resolve, reject) => {

@@ -4,10 +4,11 @@
 //   open(url), reload()             and wait for the page's load event
 //   evaluate(fn, ...args)           fn's source run in the page; its value
 //   evaluate_source(text)           a script's text run in the page
-//   press(key, shift)               'Tab', 'Enter', 'Space' or 'ArrowRight'
+//   press(key, shift)               'Tab', 'Enter', 'Space', 'ArrowRight', 'ArrowLeft', 'Home' or 'End'
 //   click(selector)
 //   screenshot(path)                the viewport, as PNG
 //   problems()                      requests and console errors it saw itself
+//   reduce_motion(reduce)           where the driver can: prefers-reduced-motion set or not
 // At a desktop size (1400x600) and a phone size (390x844), the terminal's rows,
 // read from xterm's buffer, must be the transcript, each at its row's left
 // edge; the status shown must be 0; and the same text must reach a screen
@@ -23,18 +24,20 @@
 // besides itself, may be heard from its load on.
 import { join } from 'node:path';
 
-const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls: ['#run-again'] };
+// The run's controls, then the step view's: its buttons and the source, which scrolls.
+const controls = ['#run-again', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#source'];
+const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls };
 // On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.
-const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: ['#run-again', '#terminal-frame'] };
+const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: [...controls, '#terminal-frame'] };
 
-const axe_options = {
+export const axe_options = {
     runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
     resultTypes: ['violations'],
 };
 
 // Installed in the page just after each load: what a driver with no console of
 // its own (WebDriver) cannot see, the page notes for itself from then on.
-function listen_in_page() {
+export function listen_in_page() {
     if (globalThis.kelbo12_heard !== undefined) {
         return;
     }
@@ -53,7 +56,7 @@ function listen_in_page() {
 }
 
 // What the page heard since it loaded, and every resource it loaded besides itself.
-function heard_in_page() {
+export function heard_in_page() {
     return [
         ...(globalThis.kelbo12_heard ?? ['the page lost its listeners']),
         ...performance.getEntriesByType('resource').map((entry) => `the page loaded ${entry.name}`),

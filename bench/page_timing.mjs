@@ -1,0 +1,123 @@
+// page_timing.mjs PAGE NODE_MODULES [LOADS] [ENGINE...]
+// Times kelbo12.html in Chromium, Firefox ESR and WebKitGTK (or the engines
+// named), through the page tests' drivers (tests/wasi/drive_*.mjs), at
+// 1400x600: LOADS loads each (20 unless given), one start of the browser per
+// engine. For each load, the time from the page's start (performance's time
+// origin) to the status shown, which the page says once the run is done and,
+// with the step view, its last step drawn; and, where the page has a step
+// view, the time of each step forward from the first to the last: from the
+// click on Forward to the terminal showing that step. It prints the median
+// over the loads of each, with their least and greatest. A copy of the page,
+// with a script that notes when the status is said put first in its head,
+// is what the browsers open; the page itself is not changed.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const [page_path, node_modules_given, loads_given, ...engines_given] = process.argv.slice(2);
+if (node_modules_given === undefined) {
+    process.stderr.write('usage: page_timing.mjs PAGE NODE_MODULES [LOADS] [chromium|firefox|webkit...]\n');
+    process.exit(2);
+}
+const loads = Number(loads_given ?? 20);
+const engines = engines_given.length > 0 ? engines_given : ['chromium', 'firefox', 'webkit'];
+const node_modules = resolve(node_modules_given);
+const tests = join(dirname(fileURLToPath(import.meta.url)), '..', 'tests', 'wasi');
+const browsers = {
+    chromium: ['/usr/bin/chromium'],
+    firefox: ['/usr/bin/firefox-esr'],
+    webkit: ['/usr/bin/WebKitWebDriver', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'],
+};
+
+// Put first in the page's head: notes the time at which the status is first said.
+function note_status() {
+    new MutationObserver(() => {
+        const status = document.getElementById('status');
+        if (status !== null && status.dataset.status !== undefined && globalThis.kelbo12_status_said === undefined) {
+            globalThis.kelbo12_status_said = performance.now();
+        }
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-status'] });
+}
+
+// In the page, once the run is shown: each step forward from the first, timed.
+async function step_times() {
+    const forward = document.getElementById('step-forward');
+    if (forward === null) {
+        return [];
+    }
+    const frame = document.getElementById('terminal-frame');
+    document.getElementById('step-first').click();
+    const total = Number(/of (\d+)$/.exec(document.getElementById('step-position').textContent)[1]);
+    const shown = (step) =>
+        new Promise((done) => {
+            const look = () => (frame.dataset.step === String(step) ? done() : setTimeout(look, 0));
+            look();
+        });
+    await shown(1);
+    const times = [];
+    for (let step = 2; step <= total; ++step) {
+        const start = performance.now();
+        forward.click();
+        await shown(step);
+        times.push(performance.now() - start);
+    }
+    return times;
+}
+
+const median = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = Math.floor(sorted.length / 2);
+    return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+const folder = mkdtempSync(join(tmpdir(), 'kelbo12-timing-'));
+try {
+    const page = readFileSync(page_path, 'utf8').replace('<head>', `<head>\n<script>(${note_status})();</script>`);
+    const copy = join(folder, 'kelbo12.html');
+    writeFileSync(copy, page);
+    const url = pathToFileURL(copy).href;
+    process.stdout.write(`${page_path}: ${readFileSync(page_path).length} bytes, ${loads} loads in each engine at 1400x600\n`);
+    for (const engine of engines) {
+        const driver =
+            engine === 'webkit'
+                ? await (await import(join(tests, 'drive_webdriver.mjs'))).launch(...browsers.webkit)
+                : await (await import(join(tests, 'drive_puppeteer.mjs'))).launch(engine, browsers[engine][0], node_modules, url);
+        const shown = [];
+        const step_medians = [];
+        let step_greatest = 0;
+        try {
+            await driver.set_size(1400, 600, false);
+            for (let i = 0; i < loads; ++i) {
+                await (i === 0 ? driver.open(url) : driver.reload());
+                let said;
+                for (const deadline = Date.now() + 30000; said === undefined || said === null; ) {
+                    said = await driver.evaluate(() => globalThis.kelbo12_status_said ?? null);
+                    if (Date.now() > deadline) {
+                        throw new Error(`${engine}: the status was never said`);
+                    }
+                }
+                shown.push(said);
+                const times = await driver.evaluate(step_times);
+                if (times.length > 0) {
+                    step_medians.push(median(times));
+                    step_greatest = Math.max(step_greatest, ...times);
+                }
+            }
+        } finally {
+            await driver.close();
+        }
+        const steps =
+            step_medians.length === 0
+                ? 'no step view'
+                : `one step forward ${ms(median(step_medians))} (the loads' medians from ${ms(Math.min(...step_medians))} ` +
+                  `to ${ms(Math.max(...step_medians))}; the slowest step of all ${ms(step_greatest)})`;
+        process.stdout.write(
+            `${driver.version}: status shown ${ms(median(shown))} after the page's start ` +
+                `(${ms(Math.min(...shown))} to ${ms(Math.max(...shown))}); ${steps}\n`,
+        );
+    }
+} finally {
+    rmSync(folder, { recursive: true, force: true });
+}

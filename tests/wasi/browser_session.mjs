@@ -1,0 +1,46 @@
+// One browser opened on kelbo12.html for a test: ENGINE chromium or firefox,
+// driven by the page's puppeteer-core (the DevTools protocol, WebDriver BiDi),
+// or webkit: WebKitGTK's MiniBrowser (BROWSER), driven through WEBDRIVER
+// (WebKitWebDriver). ORIGIN is disk, the page opened as a file, or http: served
+// with its folder by static_server.mjs, which must be asked for the page and
+// nothing else. CHECKS(driver, page_url) runs the checks and resolves to
+// { failures, ... }; the server's requests are judged after it.
+import { basename, dirname, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+export async function in_browser({ engine, origin, page_path, node_modules, browser, webdriver }, checks) {
+    const server =
+        origin === 'http' ? await (await import('./static_server.mjs')).serve(dirname(resolve(page_path))) : undefined;
+    const page_name = encodeURIComponent(basename(page_path));
+    const page_url = server === undefined ? pathToFileURL(resolve(page_path)).href : `${server.origin}/${page_name}`;
+    let outcome;
+    let version;
+    try {
+        const driver =
+            engine === 'webkit'
+                ? await (await import('./drive_webdriver.mjs')).launch(webdriver, browser)
+                : await (await import('./drive_puppeteer.mjs')).launch(engine, browser, node_modules, page_url);
+        version = driver.version;
+        try {
+            outcome = await checks(driver, page_url);
+        } finally {
+            await driver.close();
+        }
+    } finally {
+        await server?.close();
+    }
+    if (server !== undefined) {
+        // Over http the page is the only request: none of these browsers asks for
+        // /favicon.ico on its own (headless ones fetch no icons), so none may.
+        const page_request = `GET /${page_name}`;
+        for (const request of server.requests) {
+            if (request !== page_request) {
+                outcome.failures.push(`the server was asked for ${request}`);
+            }
+        }
+        if (!server.requests.includes(page_request)) {
+            outcome.failures.push(`the server was never asked for the page (${page_request})`);
+        }
+    }
+    return { ...outcome, version, page_url };
+}

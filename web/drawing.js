@@ -1,0 +1,207 @@
+// The drawing of the list as a step leaves it, in SVG drawn by hand: each
+// cell the run has made, with its address, its value and its next as an
+// arrow or a null mark, and the references head, new_cell and current as named
+// boxes with their arrows. Where the frame is wide the cells stand in a row,
+// the references beneath; where it is narrow, in a column, the references
+// beside. Every element stands where it is drawn (no transforms), so that what
+// is drawn can be read back from it.
+import { reference_names } from './steps.js';
+
+const namespace = 'http://www.w3.org/2000/svg';
+const cell_width = 132;
+const value_width = 76;
+const cell_height = 44;
+const box_width = 124;
+const name_width = 80;
+const box_height = 34;
+
+function add(parent, tag, attributes, text) {
+    const node = document.createElementNS(namespace, tag);
+    for (const [name, value] of Object.entries(attributes)) {
+        node.setAttribute(name, String(value));
+    }
+    if (text !== undefined) {
+        node.textContent = text;
+    }
+    parent.append(node);
+    return node;
+}
+
+// The chain from head first, in its order; then the cells that a reference or
+// another cell refers to, or that are new; then, apart, those that nothing
+// refers to any more.
+function cells_in_order(state) {
+    const by_address = new Map(state.cells.map((cell) => [cell.address, cell]));
+    const chain = [];
+    for (let at = state.refs.head; at !== null && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
+        chain.push(at);
+    }
+    const referred = new Set([...Object.values(state.refs), ...state.cells.map((cell) => cell.next)]);
+    const others = state.cells.filter((cell) => !chain.includes(cell.address));
+    const left = (cell) => cell.held && !referred.has(cell.address);
+    return {
+        chain,
+        placed: [
+            ...chain.map((address) => by_address.get(address)),
+            ...others.filter((cell) => !left(cell)),
+            ...others.filter(left),
+        ],
+        apart: new Set(others.filter(left).map((cell) => cell.address)),
+    };
+}
+
+function layout(count, wide) {
+    if (wide) {
+        const gap = 52;
+        const slots = Math.max(count, 3);
+        return {
+            width: 16 + slots * (cell_width + gap) - gap + 16,
+            height: 164,
+            cell: (i) => ({ x: 16 + i * (cell_width + gap), y: 44 }),
+            box: (i) => ({ x: 16 + i * (cell_width + gap), y: 124 }),
+        };
+    }
+    const gap = 46;
+    const slots = Math.max(count, 3);
+    return {
+        width: 352,
+        height: 24 + slots * (cell_height + gap),
+        cell: (i) => ({ x: 170, y: 24 + i * (cell_height + gap) }),
+        box: (i) => ({ x: 10, y: 29 + i * (cell_height + gap) }),
+    };
+}
+
+function arrow(parent, d, from, to) {
+    return add(parent, 'path', { class: 'arrow', d, 'marker-end': 'url(#arrow-head)', 'data-from': from, 'data-to': to });
+}
+
+function next_arrow(parent, wide, from_slot, to_slot, at, target, from, to) {
+    if (wide) {
+        const start = { x: at.x + value_width + (cell_width - value_width) / 2, y: at.y + cell_height / 2 };
+        if (to_slot === from_slot + 1) {
+            return arrow(parent, `M${start.x} ${start.y} L${target.x} ${target.y + cell_height / 2}`, from, to);
+        }
+        // Any other way round goes over the row, to the target's right end, clear of its address.
+        const end = { x: target.x + cell_width - 16, y: target.y };
+        return arrow(parent, `M${start.x} ${start.y} C${start.x} ${at.y - 50} ${end.x} ${end.y - 50} ${end.x} ${end.y}`, from, to);
+    }
+    const start = { x: at.x + value_width + (cell_width - value_width) / 2, y: at.y + cell_height };
+    if (to_slot === from_slot + 1) {
+        return arrow(parent, `M${start.x} ${start.y} L${start.x} ${target.y}`, from, to);
+    }
+    const side = at.x + cell_width;
+    const a = at.y + cell_height / 2;
+    const b = target.y + cell_height / 2;
+    return arrow(parent, `M${side} ${a} C${side + 44} ${a} ${side + 44} ${b} ${side} ${b}`, from, to);
+}
+
+export function draw(svg, state, frame_width) {
+    const wide = frame_width >= 520;
+    const { placed, apart } = cells_in_order(state);
+    const place = layout(placed.length, wide);
+    svg.replaceChildren();
+    svg.setAttribute('viewBox', `0 0 ${place.width} ${place.height}`);
+    svg.setAttribute('width', String(place.width));
+    svg.setAttribute('height', String(place.height));
+    svg.dataset.layout = wide ? 'row' : 'column';
+    const defs = add(svg, 'defs', {});
+    const head = add(defs, 'marker', {
+        id: 'arrow-head',
+        viewBox: '0 0 10 10',
+        refX: 9,
+        refY: 5,
+        markerWidth: 8,
+        markerHeight: 8,
+        orient: 'auto-start-reverse',
+    });
+    add(head, 'path', { d: 'M0 0 L10 5 L0 10 z', class: 'arrow-head' });
+
+    const slot_of = new Map(placed.map((cell, i) => [cell.address, i]));
+    const cells = add(svg, 'g', { class: 'cells' });
+    const arrows = add(svg, 'g', { class: 'arrows' });
+    placed.forEach((cell, i) => {
+        const at = place.cell(i);
+        const group = add(cells, 'g', {
+            class: apart.has(cell.address) ? 'cell apart' : 'cell',
+            'data-address': cell.address,
+            'data-value': cell.value ?? '',
+            'data-next': cell.next ?? 'null',
+        });
+        add(group, 'text', { class: 'address', x: at.x, y: at.y - 7 }, apart.has(cell.address) ? `${cell.address}, apart` : cell.address);
+        add(group, 'rect', { class: 'body', x: at.x, y: at.y, width: cell_width, height: cell_height, rx: 4 });
+        add(group, 'line', { class: 'divider', x1: at.x + value_width, y1: at.y, x2: at.x + value_width, y2: at.y + cell_height });
+        add(
+            group,
+            'text',
+            { class: cell.value === null ? 'value unset' : 'value', x: at.x + value_width / 2, y: at.y + cell_height / 2 + 5 },
+            cell.value === null ? 'not set' : String(cell.value),
+        );
+        const next_middle = at.x + value_width + (cell_width - value_width) / 2;
+        if (cell.next === null || !slot_of.has(cell.next)) {
+            add(group, 'text', { class: 'null', x: next_middle, y: at.y + cell_height / 2 + 5 }, 'null');
+            return;
+        }
+        add(group, 'circle', { class: 'dot', cx: next_middle, cy: wide ? at.y + cell_height / 2 : at.y + cell_height - 6, r: 4 });
+        const to = slot_of.get(cell.next);
+        next_arrow(arrows, wide, i, to, at, place.cell(to), cell.address, cell.next);
+    });
+
+    const boxes = add(svg, 'g', { class: 'references' });
+    reference_names.forEach((name, i) => {
+        const at = place.box(i);
+        const target = state.refs[name];
+        const group = add(boxes, 'g', { class: 'reference', 'data-name': name, 'data-target': target ?? 'null' });
+        add(group, 'rect', { class: 'box', x: at.x, y: at.y, width: box_width, height: box_height, rx: 4 });
+        add(group, 'line', { class: 'divider', x1: at.x + name_width, y1: at.y, x2: at.x + name_width, y2: at.y + box_height });
+        add(group, 'text', { class: 'name', x: at.x + name_width / 2, y: at.y + box_height / 2 + 5 }, name);
+        const middle = at.x + name_width + (box_width - name_width) / 2;
+        if (target === null || !slot_of.has(target)) {
+            add(group, 'text', { class: 'null', x: middle, y: at.y + box_height / 2 + 5 }, 'null');
+            return;
+        }
+        const cell = place.cell(slot_of.get(target));
+        if (wide) {
+            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + 8, r: 4 });
+            const end = { x: cell.x + 22 + 44 * i, y: cell.y + cell_height };
+            arrow(arrows, `M${middle} ${at.y} L${end.x} ${end.y}`, name, target);
+        } else {
+            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + box_height / 2, r: 4 });
+            const end = { x: cell.x, y: cell.y + 10 + 12 * i };
+            arrow(arrows, `M${at.x + box_width} ${at.y + box_height / 2} L${end.x} ${end.y}`, name, target);
+        }
+    });
+}
+
+function said_cell(state, address) {
+    const cell = state.cells.find((c) => c.address === address);
+    return `cell at ${address} (${cell.value === null ? 'value not set' : cell.value})`;
+}
+
+function said_target(state, address) {
+    if (address === null) {
+        return 'null';
+    }
+    const value = state.cells.find((c) => c.address === address)?.value ?? null;
+    return value === null ? `the cell at ${address}` : `the cell of ${value}`;
+}
+
+// The drawing in words, as a screen reader hears it at each step:
+// "head → cell at 0x11010 (14) → cell at 0x11020 (21) → null; new_cell → the cell of 21; current → null".
+export function said_of_drawing(state) {
+    const { chain, placed, apart } = cells_in_order(state);
+    const parts = [];
+    if (state.cells.length === 0) {
+        parts.push('no cells yet');
+    }
+    const last = chain.length > 0 ? state.cells.find((c) => c.address === chain[chain.length - 1]).next : null;
+    const loop = last !== null && chain.includes(last) ? ` → back to ${said_target(state, last)}` : ' → null';
+    parts.push(['head', ...chain.map((address) => said_cell(state, address))].join(' → ') + (chain.length > 0 ? loop : ' → null'));
+    for (const name of ['new_cell', 'current']) {
+        parts.push(`${name} → ${said_target(state, state.refs[name])}`);
+    }
+    for (const cell of placed.filter((c) => !chain.includes(c.address))) {
+        const where = apart.has(cell.address) ? 'apart, nothing refers to it' : 'not on the chain';
+        parts.push(`${where}: ${said_cell(state, cell.address)} → ${said_target(state, cell.next)}`);
+    }
+    return parts.join('; ');
+}
