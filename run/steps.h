@@ -49,10 +49,12 @@ inline constexpr bool never = false;
 // A value with the place in the source that gave it: the defaults of the
 // converting constructor are filled in where the conversion stands, which for
 // an assignment's right-hand side is the assignment's line.
+template <class given_type, class T>
+concept converts_to = std::is_convertible_v<const given_type&, T>;
+
 template <class T>
 struct at {
-    template <class given_type>
-    requires std::is_convertible_v<const given_type&, T>
+    template <converts_to<T> given_type>
     // NOLINTNEXTLINE(google-explicit-constructor): implicit, or the assignments would have to say so
     at(const given_type& given, const char* given_file = __builtin_FILE(), int given_line = __builtin_LINE())
         : value(static_cast<T>(given)), file(given_file), line(given_line)
@@ -93,10 +95,11 @@ public:
     field(field&&) = delete;
     // Declared so that none is declared for them, and never viable: a store of
     // another field's value goes through at<T> too, which knows its line.
-    field& operator=(const field&) requires never<T>
-    = delete;
-    field& operator=(field&&) requires never<T>
-    = delete;
+    // (clang-format 14 and 19 lay out a requires-clause each its own way.)
+    // clang-format off
+    field& operator=(const field&) requires never<T> = delete;
+    field& operator=(field&&) requires never<T> = delete;
+    // clang-format on
     ~field() = default;
 
     field& operator=(at<T> given)
@@ -111,7 +114,8 @@ public:
     }
     // NOLINTNEXTLINE(google-explicit-constructor): reads of the field read its value
     operator T() const { return raw_; }
-    T operator->() const requires std::is_pointer_v<T> { return raw_; }
+    // Only ever used on next, whose T is a pointer.
+    T operator->() const { return raw_; }
 
 private:
     T raw_;  // left as the storage had it until the script stores into it
@@ -128,10 +132,10 @@ public:
     }
     local(const local&) = delete;
     local(local&&) = delete;
-    local& operator=(const local&) requires never<T>
-    = delete;
-    local& operator=(local&&) requires never<T>
-    = delete;
+    // clang-format off
+    local& operator=(const local&) requires never<T> = delete;
+    local& operator=(local&&) requires never<T> = delete;
+    // clang-format on
     ~local() = default;
 
     local& operator=(at<T> given)
