@@ -108,19 +108,28 @@ function cell_box(view, column, row) {
     };
 }
 
-// The rows of pixels within BOX (x0 <= x < x1, y0 <= y < y1) that hold ink.
+// The rows of pixels within BOX (x0 <= x < x1, y0 <= y < y1) that hold ink,
+// and of those the ruled ones: inked from side to side, as no letter's own
+// stroke is, but a line drawn under or through the text is.
 function inked_lines(png, background, box) {
-    const lines = [];
+    const ink = [];
+    const ruled = [];
     for (let y = box.y0; y < box.y1; ++y) {
+        let inked = 0;
         for (let x = box.x0; x < box.x1; ++x) {
             const pixel = png.rgb(x, y);
             if (Math.max(...pixel.map((channel, i) => Math.abs(channel - background[i]))) > ink_threshold) {
-                lines.push(y);
-                break;
+                inked += 1;
             }
         }
+        if (inked > 0) {
+            ink.push(y);
+        }
+        if (inked === box.x1 - box.x0) {
+            ruled.push(y);
+        }
     }
-    return lines;
+    return { ink, ruled };
 }
 
 // The value that most of VALUES take.
@@ -140,21 +149,26 @@ export function ink_faults(png, view) {
     view.rows.forEach((text, row) => {
         const cells = [...text].map((character, column) => {
             const box = cell_box(view, column, row);
-            return { character, column, box, ink: inked_lines(png, background, box) };
+            return { character, column, box, ...inked_lines(png, background, box) };
         });
         const where = (cell) => `row ${row + 1}, column ${cell.column + 1} ("${cell.character}" of "${text.trimEnd()}")`;
+        const inked = (cell) => `the cell's ink is on y ${cell.ink.join(', ') || 'none'}`;
         for (const cell of cells.filter((c) => c.character !== ' ')) {
             judged.printed += 1;
             if (cell.ink.length === 0) {
-                faults.push(`${where(cell)}: no ink at all in its cell (x ${cell.box.x0}–${cell.box.x1 - 1}, y ${cell.box.y0}–${cell.box.y1 - 1})`);
+                const { x0, x1, y0, y1 } = cell.box;
+                faults.push(`${where(cell)}: no ink at all in its cell (x ${x0}–${x1 - 1}, y ${y0}–${y1 - 1})`);
             }
         }
         const needs = cells.filter((c) => c.character === '_' || c.character === "'");
         if (needs.length === 0) {
             return;
         }
-        const baseline = most_common(cells.filter((c) => no_descender.has(c.character) && c.ink.length > 0).map((c) => c.ink.at(-1)));
-        const x_height = most_common(cells.filter((c) => short_letters.has(c.character) && c.ink.length > 0).map((c) => c.ink[0]));
+        // A letter's own ink, without a line drawn through all of the row, which would move both.
+        const own = (c) => c.ink.filter((y) => !c.ruled.includes(y));
+        const letters = (set) => cells.filter((c) => set.has(c.character) && own(c).length > 0).map(own);
+        const baseline = most_common(letters(no_descender).map((ink) => ink.at(-1)));
+        const x_height = most_common(letters(short_letters).map((ink) => ink[0]));
         if (baseline === undefined || x_height === undefined) {
             faults.push(`row ${row + 1} ("${text.trimEnd()}"): no letters there show where its baseline and x-height are`);
             return;
@@ -165,12 +179,12 @@ export function ink_faults(png, view) {
             if (cell.character === '_') {
                 judged.underscores += 1;
                 if (below(cell).length === 0) {
-                    faults.push(`${where(cell)}: no ink below the baseline (y ${baseline}; the cell's ink is on y ${cell.ink.join(', ') || 'none'})`);
+                    faults.push(`${where(cell)}: no ink below the baseline (y ${baseline}; ${inked(cell)})`);
                 }
             } else {
                 judged.apostrophes += 1;
                 if (above(cell).length === 0) {
-                    faults.push(`${where(cell)}: no ink above the x-height (y ${x_height}; the cell's ink is on y ${cell.ink.join(', ') || 'none'})`);
+                    faults.push(`${where(cell)}: no ink above the x-height (y ${x_height}; ${inked(cell)})`);
                 }
             }
         }
@@ -179,7 +193,7 @@ export function ink_faults(png, view) {
         for (const cell of cells.filter((c) => c.character === ' ')) {
             judged.spaces += 1;
             const inner = { ...cell.box, x0: cell.box.x0 + 1, x1: cell.box.x1 - 1 };
-            const ink = inked_lines(png, background, inner);
+            const { ink } = inked_lines(png, background, inner);
             if (ink.some((y) => y > baseline || y < x_height)) {
                 faults.push(`${where(cell)}: a space has ink on y ${ink.join(', ')}`);
             }
@@ -195,7 +209,8 @@ function geometry_faults(png, view) {
         faults.push(`the page's device pixel ratio is ${view.pixel_ratio}, not 1`);
     }
     if (png.width !== view.viewport.width || png.height !== view.viewport.height) {
-        faults.push(`the screenshot is ${png.width}x${png.height} pixels, the viewport ${view.viewport.width}x${view.viewport.height} CSS pixels`);
+        const { width, height } = view.viewport;
+        faults.push(`the screenshot is ${png.width}x${png.height} pixels, the viewport ${width}x${height} CSS pixels`);
     }
     if (view.cell === null || !(view.cell.width > 0 && view.cell.height > 0)) {
         faults.push(`xterm gives no cell size (${JSON.stringify(view.cell)})`);
@@ -237,7 +252,8 @@ export async function check_terminal_ink(driver, { url, screenshots, prefix }) {
             const view = await painted(road.name);
             font = view.font;
             if (!view.rows.some((text) => text.includes(road.shows))) {
-                failures.push(`${road.name}: the terminal does not show "${road.shows}":\n${view.rows.map((r) => `  |${r.trimEnd()}|`).join('\n')}`);
+                const shown = view.rows.map((r) => `  |${r.trimEnd()}|`).join('\n');
+                failures.push(`${road.name}: the terminal does not show "${road.shows}":\n${shown}`);
                 continue;
             }
             const path = join(screenshots, `${prefix}${index + 1}.png`);
