@@ -4,7 +4,8 @@
 // text is xterm's buffer; a pixel is ink where it stands apart from the
 // terminal's background. Each row's letters give its baseline (the lowest row
 // of ink of the letters that have no descender) and its x-height (the highest
-// of the short lower-case letters). Then every printed character must have
+// of the short lower-case letters), a line ruled across whole cells not
+// counted as theirs. Then every printed character must have
 // ink in its cell, every "_" ink below the baseline and every "'" ink above
 // the x-height, where the row's spaces have none. A line box too short for
 // the font cuts off the underscore first, as it hangs lowest of all.
