@@ -60,9 +60,11 @@ elif [[ ${1:-} == --test ]]; then
     # and lld's wasm-ld make kelbo12.wasm; nodejs runs it through node:wasi and
     # builds the page; its test opens the page in chromium, in firefox-esr and
     # in WebKitGTK's MiniBrowser (libwebkit2gtk-4.1-0), driven through
-    # WebKitWebDriver (webkit2gtk-driver) on a display of xvfb's
+    # WebKitWebDriver (webkit2gtk-driver) on a display of xvfb's; the page's
+    # terminal is spaced for DejaVu Sans Mono (fonts-dejavu-core, which brings
+    # it in both releases), the font its test reads the pixels of
     lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs chromium
-    firefox-esr libwebkit2gtk-4.1-0 webkit2gtk-driver xvfb
+    firefox-esr libwebkit2gtk-4.1-0 webkit2gtk-driver xvfb fonts-dejavu-core
   )
   # WasmEdge, a second WASI runtime that the module's tests run it under
   # (tests/wasi/CMakeLists.txt), where the release ships it: Debian 13 does,

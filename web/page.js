@@ -23,6 +23,11 @@ const terminal = new Terminal({
     cursorInactiveStyle: 'none',
     fontFamily: 'ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace',
     fontSize: 14,
+    // xterm sizes a row by the font's ascent and descent as canvas rounds them,
+    // which in Chromium is less than DejaVu Sans Mono's line box: at 1 the row
+    // cuts off the underscore, which hangs lowest. One tenth more holds it in
+    // every engine, and keeps the terminal in view under the step view.
+    lineHeight: 1.1,
     scrollback: 1000,
     theme: { background: '#000000', foreground: '#e6e6e6', cursor: '#000000' },
 });
