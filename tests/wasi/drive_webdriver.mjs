@@ -153,10 +153,33 @@ export async function launch(webdriver, minibrowser) {
         version,
         user_agent: await run('return navigator.userAgent', []),
         async set_size(width, height) {
-            // The window holds the toolbar besides the page: grown by what it takes.
-            await in_session('POST', '/window/rect', { width, height });
-            const [inner_width, inner_height] = await run('return [innerWidth, innerHeight]', []);
-            await in_session('POST', '/window/rect', { width: 2 * width - inner_width, height: 2 * height - inner_height });
+            const pause = () => new Promise((resolve) => setTimeout(resolve, 50));
+            // The page's size once two reads 50 ms apart agree.
+            const settled_inner_size = async () => {
+                let seen = await run('return [innerWidth, innerHeight]', []);
+                for (;;) {
+                    await pause();
+                    const now = await run('return [innerWidth, innerHeight]', []);
+                    if (now[0] === seen[0] && now[1] === seen[1]) {
+                        return now;
+                    }
+                    seen = now;
+                }
+            };
+            // The window holds the toolbar besides the page, so it is grown by what that takes; and
+            // WebKitGTK may still report the size before a resize once the call has returned, so the
+            // window is set again from what the page then has until the page has the size asked for.
+            let rect = { width, height };
+            let inner = [];
+            for (let attempt = 0; attempt < 10; attempt += 1) {
+                await in_session('POST', '/window/rect', rect);
+                inner = await settled_inner_size();
+                if (inner[0] === width && inner[1] === height) {
+                    return;
+                }
+                rect = { width: width + rect.width - inner[0], height: height + rect.height - inner[1] };
+            }
+            throw new Error(`the page is ${inner[0]}x${inner[1]}, not ${width}x${height}, after 10 resizes`);
         },
         async open(url) {
             await in_session('POST', '/url', { url });
