@@ -1,6 +1,6 @@
 # What a Debian package carries besides the program: the copyright file, the
-# changelog and the manual page compressed as Debian's policy asks, and the
-# lintian override for the static executable. They form the `debian`
+# changelog and the manual page compressed as Debian's policy asks, the page
+# where KELBO12_PAGE names it, and the lintian override for the static executable. They form the `debian`
 # component, which only the .deb installs.
 set(kelbo12_debian_dir ${PROJECT_BINARY_DIR}/debian)
 
@@ -24,6 +24,10 @@ add_custom_target(kelbo12_debian_files ALL DEPENDS ${kelbo12_debian_dir}/changel
 install(FILES ${kelbo12_debian_dir}/copyright ${kelbo12_debian_dir}/changelog.gz
         DESTINATION share/doc/kelbo12 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${kelbo12_manual_gz} DESTINATION share/man/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+# Documentation, which an install that leaves out /usr/share/doc leaves out too.
+if(KELBO12_PAGE)
+  install(FILES "${KELBO12_PAGE}" DESTINATION share/doc/kelbo12 RENAME kelbo12.html COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
 # A dynamically linked build has nothing to excuse.
 if(KELBO12_STATIC)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides

@@ -1,8 +1,9 @@
 # Read by cpack once for each generator: the zip made on Debian holds the
-# Windows executables with the README and licence, the .deb and the .rpm the
-# program with their own files (the manual page compressed, in place of the
-# plain one), the tarball the program with its manual page, the README and
-# the licence in one folder, every other package the program built here.
+# Windows executables with their README, the licence and the page, the .deb
+# and the .rpm the program with their own files (the manual page compressed,
+# in place of the plain one, and the page), the tarball the program with its
+# manual page, its README, the licence and the page in one folder, every other
+# package the program built here.
 if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_KELBO12_WINDOWS_ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL windows)

@@ -1,11 +1,20 @@
 # Release packages. On Debian: a .deb that puts kelbo12 in /usr/bin with its
 # manual page and Debian's documentation files; an .rpm (cpack -G RPM) that
 # does the same for RPM distributions; a tarball (cpack -G TGZ) with the
-# program, its manual page, the README and the licence in one folder; and,
-# when both Windows executables are named, a zip that holds them side by side
-# with the README and the licence.
+# program, its manual page, a README of its own and the licence in one folder;
+# and, when both Windows executables are named, a zip that holds them side by
+# side with a README of its own and the licence. Where KELBO12_PAGE names the
+# page, every one of them carries it too: the .deb and the .rpm in
+# /usr/share/doc/kelbo12, the tarball and the zip beside their README.
 set(KELBO12_WIN32_EXE "" CACHE FILEPATH "32-bit Windows kelbo12.exe for the Windows zip")
 set(KELBO12_WIN64_EXE "" CACHE FILEPATH "64-bit Windows kelbo12.exe for the Windows zip and the tests under Wine")
+# The page is the wasi tree's (build/wasi/kelbo12.html), which needs clang for
+# WebAssembly and Node to build: a tree made for packages is handed it, as it
+# is handed the Windows executables, rather than building it again.
+set(KELBO12_PAGE "" CACHE FILEPATH "The page, kelbo12.html of a wasi tree, for every package to carry")
+if(KELBO12_PAGE AND NOT EXISTS "${KELBO12_PAGE}")
+  message(FATAL_ERROR "KELBO12_PAGE names ${KELBO12_PAGE}, which is not there: build the wasi tree first")
+endif()
 
 set(CPACK_PACKAGE_NAME kelbo12)
 set(CPACK_PACKAGE_VENDOR "kelbo12 developers")
@@ -78,9 +87,14 @@ else()
   include(${CMAKE_CURRENT_LIST_DIR}/rpm_files.cmake)
 
   # The tarball's folder: the program, its manual page as written, the README
-  # and the licence, side by side.
+  # written for it, the licence and the page, side by side. The project's
+  # README links to the repository's documents, which the archive holds not.
   install(TARGETS kelbo12 RUNTIME DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
-  install(FILES man/kelbo12.1 README.md LICENSE DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
+  install(FILES man/kelbo12.1 LICENSE DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
+  install(FILES packaging/linux/README.md DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
+  if(KELBO12_PAGE)
+    install(FILES "${KELBO12_PAGE}" DESTINATION . RENAME kelbo12.html COMPONENT tarball EXCLUDE_FROM_ALL)
+  endif()
 
   # Whatever the builder's umask, folders in the packages are 0755, files 0755
   # (programs) or 0644 (the rest), as install() gives them; and the archives'
@@ -95,8 +109,11 @@ else()
             COMPONENT windows EXCLUDE_FROM_ALL)
     install(PROGRAMS "${KELBO12_WIN64_EXE}" DESTINATION x64 RENAME kelbo12.exe
             COMPONENT windows EXCLUDE_FROM_ALL)
-    install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .
-            COMPONENT windows EXCLUDE_FROM_ALL)
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/windows/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+            DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+    if(KELBO12_PAGE)
+      install(FILES "${KELBO12_PAGE}" DESTINATION . RENAME kelbo12.html COMPONENT windows EXCLUDE_FROM_ALL)
+    endif()
     list(APPEND CPACK_GENERATOR ZIP)
     set(CPACK_KELBO12_WINDOWS_ZIP ON)
   endif()

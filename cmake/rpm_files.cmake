@@ -1,5 +1,6 @@
 # What an .rpm carries besides the program: the manual page compressed, as RPM
-# distributions keep theirs, and the licence where they keep licences. They
+# distributions keep theirs, the licence where they keep licences, and the
+# page where KELBO12_PAGE names it. They
 # form the `rpm` component, which only the .rpm installs. The .rpm's
 # changelog is Debian's, written in RPM's form.
 set(KELBO12_URL "https://kelbo12.example.org/" CACHE STRING "The home page that the .rpm names")
@@ -12,6 +13,11 @@ set(CPACK_KELBO12_PACKAGER "${KELBO12_MAINTAINER}")
 
 install(FILES ${kelbo12_manual_gz} DESTINATION share/man/man1 COMPONENT rpm EXCLUDE_FROM_ALL)
 install(FILES LICENSE DESTINATION share/licenses/kelbo12 COMPONENT rpm EXCLUDE_FROM_ALL)
+# rpmbuild marks what lies in /usr/share/doc as documentation, which
+# rpm --excludedocs (and dnf's tsflags=nodocs) leaves out.
+if(KELBO12_PAGE)
+  install(FILES "${KELBO12_PAGE}" DESTINATION share/doc/kelbo12 RENAME kelbo12.html COMPONENT rpm EXCLUDE_FROM_ALL)
+endif()
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/kelbo12/LICENSE")
 # The folders that the system's own packages own: the .rpm owns only its own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1 /usr/share/licenses)

@@ -71,7 +71,7 @@ public:
         if (address == nullptr) {
             return add("null");
         }
-        char digits[2 + 2 * sizeof(std::uintptr_t)];
+        char digits[2 + (2 * sizeof(std::uintptr_t))];
         char* first = digits + sizeof digits;
         auto bits = reinterpret_cast<std::uintptr_t>(address);  // NOLINT(*-reinterpret-cast): the address is the record
         do {

@@ -11,7 +11,8 @@
 #   kelbo12-1.0.0-windows.zip, with both Windows executables;
 #   kelbo12-1.0.0-wasm32-wasi.wasm, the WebAssembly module for any WASI
 #   runtime, and kelbo12-1.0.0.html, the page that runs it in a browser, both
-#   from build/wasi. The page's npm packages come from KELBO12_NODE_MODULES
+#   from build/wasi, which is built first: every package and archive carries
+#   that page (KELBO12_PAGE). The page's npm packages come from KELBO12_NODE_MODULES
 #   or web/node_modules where `npm ci` has put them, else the build runs it.
 # Each build tree keeps its own packages as well. The files inside are dated
 # SOURCE_DATE_EPOCH when it is set, else the last commit's time. The packages
@@ -39,12 +40,22 @@ take() {
   done
 }
 
+# The wasi tree first: every package carries its page.
+version=$(sed -n 's/^project(kelbo12 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+node_modules=${KELBO12_NODE_MODULES:-}
+if [ -z "$node_modules" ] && [ -d web/node_modules ]; then
+  node_modules=$PWD/web/node_modules
+fi
+cmake --preset wasi -DKELBO12_NODE_MODULES="$node_modules"
+cmake --build build/wasi
+page=$PWD/build/wasi/kelbo12.html
+
 host_arch=$(dpkg --print-architecture)
 for arch in $(scripts/architectures.sh); do
   tree=build/debian-$arch
   [ "$arch" != "$host_arch" ] || tree=build/debian
   rpm=$(scripts/architectures.sh rpm "$arch")
-  cmake --preset debian -B "$tree" -DKELBO12_ARCH="$arch"
+  cmake --preset debian -B "$tree" -DKELBO12_ARCH="$arch" -DKELBO12_PAGE="$page"
   cmake --build "$tree"
   (cd "$tree" && cpack -G "DEB;RPM;TGZ")
   take "$tree/kelbo12_*_$arch.deb" "$tree/kelbo12-*.$rpm.rpm" "$tree/kelbo12-*-$rpm-linux.tar.gz"
@@ -54,20 +65,13 @@ cmake --workflow --preset mingw-i686
 cmake --workflow --preset mingw-x86_64
 cmake -S . -B build/glibc -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=g++ \
   -DKELBO12_WIN32_EXE="$PWD/build/mingw-i686/kelbo12.exe" \
-  -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe"
+  -DKELBO12_WIN64_EXE="$PWD/build/mingw-x86_64/kelbo12.exe" -DKELBO12_PAGE="$page"
 cmake --build build/glibc
 cpack --config build/glibc/CPackConfig.cmake -G ZIP -B build/glibc
 take "build/glibc/kelbo12-*-windows.zip"
 
-version=$(sed -n 's/^project(kelbo12 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-node_modules=${KELBO12_NODE_MODULES:-}
-if [ -z "$node_modules" ] && [ -d web/node_modules ]; then
-  node_modules=$PWD/web/node_modules
-fi
-cmake --preset wasi -DKELBO12_NODE_MODULES="$node_modules"
-cmake --build build/wasi
 cp build/wasi/kelbo12.wasm "build/wasi/kelbo12-$version-wasm32-wasi.wasm"
-cp build/wasi/kelbo12.html "build/wasi/kelbo12-$version.html"
+cp "$page" "build/wasi/kelbo12-$version.html"
 take "build/wasi/kelbo12-$version-wasm32-wasi.wasm" "build/wasi/kelbo12-$version.html"
 
 # In the order of the names' bytes, whatever the locale.

@@ -5,9 +5,9 @@
 # With --release-tools, only what this Debian release's own tools can change:
 # every program that its release ships, built with its compilers, and the
 # tests of each (under its Wine, QEMU, Node and browsers, in its packages,
-# reproducible under its reprotest). It leaves out the builds and tests that
-# ship nothing and whose tests every release's full run makes the same way,
-# saying which and why. The Debian 13 stage runs it in the Debian 13 root.
+# reproducible under its reprotest), and its analysers over every script and
+# source. It leaves out the builds and tests that ship nothing and whose tests
+# every release's full run makes the same way, saying which and why. The Debian 13 stage runs it in the Debian 13 root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -255,14 +255,15 @@ sed -n '/^the release, in /,$p' build/release.log
 tests/package/unpack_release.sh build/release build/shipped
 touch "$release_ready"
 
-# The analysers read the sources, and the unit tests test their units: both
-# the same on every release, and neither ships.
+# The unit tests test the sources' units, the same on every release, and ship
+# nothing. The analysers ship nothing either, but each release's find what
+# another's do not, so they run with --release-tools too, in a stage of their own.
 analysers=ON
 unit_tests=ON
 if [ "$release_tools" = yes ]; then
   analysers=OFF
   unit_tests=OFF
-  left_out_here="shellcheck, clang-tidy, the unit tests and the integer field at every value left out, as they ship nothing and test the sources, the same on every release"
+  left_out_here="the unit tests and the integer field at every value left out, as they ship nothing and test the sources' units, the same on every release; the analysers stage runs shellcheck and clang-tidy"
 fi
 # The contributor's loop, the dev preset, is this stage's first part: the
 # stage starts from its settings and adds the other builds' programs, the
@@ -273,6 +274,8 @@ configure_preset=dev configure_build_test gcc \
   -DKELBO12_EXHAUSTIVE_TESTS=$unit_tests \
   -DKELBO12_LINUX_BUILDS="$linux_builds" \
   -DKELBO12_SHIPPED="$PWD/build/shipped" \
+  -DKELBO12_RELEASE="$PWD/build/release" \
+  -DKELBO12_PAGE="$PWD/build/wasi/kelbo12.html" \
   -DKELBO12_WASI_BUILD="$PWD/build/wasi" \
   -DKELBO12_MUSL_EXE="$PWD/build/shipped/linux-$host_arch/kelbo12" \
   -DKELBO12_MUSL_BUILD="$PWD/build/debian" \
@@ -290,6 +293,21 @@ configure_preset=dev configure_build_test gcc \
   -DKELBO12_STATIC_ANALYSIS=$analysers \
   -DKELBO12_UNIT_TESTS=$unit_tests
 tests/windows/wine_prefix.sh remove "$wine_loader" "$wine_prefix"
+
+# With --release-tools, this release's shellcheck over every script and its
+# clang-tidy over every C++ source, as the gcc stage runs them in a full run.
+# The gcc stage here builds no unit tests, so its tree would not say how they
+# are compiled: the analysers read them through a tree of their own,
+# configured with every test, and only configured, as they build nothing.
+if [ "$release_tools" = yes ]; then
+  stage analysers
+  cmake --preset dev -B build/analysers -DKELBO12_EXHAUSTIVE_TESTS=ON -DKELBO12_STATIC_ANALYSIS=ON >/dev/null
+  ctest --test-dir build/analysers -R '^(shell_scripts_pass_shellcheck|cpp_sources_pass_clang_tidy)$' \
+    --no-tests=error --output-on-failure | tee build/analysers/ctest.log
+  # What each analyser said of all it read.
+  grep -hE '^[0-9]+ (shell scripts|C\+\+ sources) pass ' build/analysers/Testing/Temporary/LastTest.log
+  passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' build/analysers/ctest.log)))
+fi
 
 if [ "$release_tools" = no ]; then start_reproducible; fi
 

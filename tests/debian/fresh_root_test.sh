@@ -10,7 +10,7 @@
 # added alone, cmake --workflow --preset dev must pass without a warning; then,
 # with the rest installed, scripts/test.sh --release-tools (every build, and the
 # tests of every program that the release ships, with this release's own
-# tools) must pass, with the tests of every architecture that only CODENAME
+# tools, and its shellcheck and clang-tidy over every script and source) must pass, with the tests of every architecture that only CODENAME
 # builds passing and none skipped, and its
 # reproducible stage must apply every variation that REFERENCE_VARIATIONS
 # (this machine's build/reproducible/variations) says was applied here.
@@ -207,7 +207,7 @@ echo "== scripts/test.sh --release-tools in the root"
 in_root "scripts/test.sh --release-tools" >>"$work/test.log" 2>&1 &
 test_pid=$!
 tail -n +1 -f --pid="$test_pid" "$work/test.log" |
-  grep --line-buffered -E '^(== |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |whole run: |total: |install-deps.sh: |E: )' &
+  grep --line-buffered -E '^(== |[0-9]+ (shell scripts|C\+\+ sources) pass |Debian [0-9]+.s architectures|applied: |left out: |second try|passed under Wine|time by stage: |whole run: |total: |install-deps.sh: |E: )' &
 shown_pid=$!
 status=0
 wait "$test_pid" || status=$?

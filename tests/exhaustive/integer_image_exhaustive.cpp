@@ -181,14 +181,23 @@ std::optional<std::int64_t> number(std::string_view text)
     return value;
 }
 
-bool valid_width(std::optional<std::int64_t> width)
+// The width or base that an argument names, when the writer takes it.
+std::optional<int> field_width(std::string_view text)
 {
-    return width && *width >= 0 && *width <= console::max_field_width;
+    const auto width = number(text);
+    if (!width || *width < 0 || *width > console::max_field_width) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*width);
 }
 
-bool valid_base(std::optional<std::int64_t> base)
+std::optional<int> field_base(std::string_view text)
 {
-    return base && *base >= 2 && *base <= 16;
+    const auto base = number(text);
+    if (!base || *base < 2 || *base > 16) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*base);
 }
 
 int usage()
@@ -218,12 +227,11 @@ int run_part(const std::vector<std::string_view>& arguments)
     if (arguments.size() != 4 && arguments.size() != 5) {
         return usage();
     }
-    const auto width = number(arguments[0]);
-    const auto base = number(arguments[1]);
+    const auto width = field_width(arguments[0]);
+    const auto base = field_base(arguments[1]);
     const auto part = number(arguments[2]);
     const auto parts = number(arguments[3]);
-    if (!valid_width(width) || !valid_base(base) || !parts || *parts < 1 || *parts > every_value || !part ||
-        *part < 1 || *part > *parts) {
+    if (!width || !base || !parts || *parts < 1 || *parts > every_value || !part || *part < 1 || *part > *parts) {
         return usage();
     }
     const std::int64_t first = lowest + (every_value * (*part - 1) / *parts);
@@ -234,8 +242,8 @@ int run_part(const std::vector<std::string_view>& arguments)
         // A record left by an earlier run must not stand for this one.
         (void)std::remove(record->c_str());
     }
-    const auto w = static_cast<int>(*width);
-    const auto b = static_cast<int>(*base);
+    const int w = *width;
+    const int b = *base;
     const outcome result = check(w, b, first, last);
     if (result.first) {
         report(*result.first, w, b);
@@ -365,24 +373,24 @@ int run_all(const std::vector<std::string_view>& arguments)
     if (arguments.empty()) {
         return usage();
     }
-    const auto width = number(arguments[0]);
-    if (!valid_width(width)) {
+    const auto width = field_width(arguments[0]);
+    if (!width) {
         return usage();
     }
     std::vector<int> bases;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const auto base = number(arguments[i]);
-        if (!valid_base(base)) {
+        const auto base = field_base(arguments[i]);
+        if (!base) {
             return usage();
         }
-        bases.push_back(static_cast<int>(*base));
+        bases.push_back(*base);
     }
     if (bases.empty()) {
         for (int base = 2; base <= 16; ++base) {
             bases.push_back(base);
         }
     }
-    const auto w = static_cast<int>(*width);
+    const int w = *width;
     const unsigned processors = processors_here();
     // Many more slices than processors, so that none waits long on the last.
     const std::int64_t slices = 8 * std::int64_t{processors};
@@ -397,6 +405,7 @@ int run_all(const std::vector<std::string_view>& arguments)
     std::atomic<std::size_t> next_job = 0;
     {
         std::vector<std::jthread> workers;
+        workers.reserve(processors);
         for (unsigned p = 0; p < processors; ++p) {
             workers.emplace_back([&] {
                 for (std::size_t j = next_job++; j < jobs.size(); j = next_job++) {

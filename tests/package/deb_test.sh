@@ -1,13 +1,15 @@
 #!/bin/sh
-# deb_test.sh CPACK CPACK_CONFIG TRANSCRIPT MANUAL_PAGE STATIC
+# deb_test.sh CPACK CPACK_CONFIG TRANSCRIPT MANUAL_PAGE STATIC [PAGE]
 # Builds the Debian package, unpacks it as dpkg would install it, and runs the
-# installed program.
+# installed program. Where the tree was handed PAGE, the package carries it as
+# /usr/share/doc/kelbo12/kelbo12.html.
 set -eu
 cpack=$1
 config=$2
 transcript=$3
 manual_page=$4
 static=$5
+page=${6:-}
 
 . "$(dirname "$0")/package_test_lib.sh"
 
@@ -18,7 +20,8 @@ deb=$package
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture is not this machine's"
 
 # The program, its manual page and Debian's files about the package, with
-# the folders above them; the lintian override only where the program is static.
+# the folders above them; the lintian override only where the program is
+# static, the page only where the tree was handed one.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sort)
 override=""
 if [ "$static" = ON ]; then
@@ -28,11 +31,13 @@ fi
 expected=$(printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/kelbo12 \
   ./usr/share/ ./usr/share/doc/ ./usr/share/doc/kelbo12/ \
   ./usr/share/doc/kelbo12/changelog.gz ./usr/share/doc/kelbo12/copyright \
+  ${page:+./usr/share/doc/kelbo12/kelbo12.html} \
   ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/kelbo12.1.gz $override | sort)
 [ "$contents" = "$expected" ] || fail "unexpected contents: $contents"
 
 dpkg-deb -x "$deb" "$work/root"
 zcat "$work/root/usr/share/man/man1/kelbo12.1.gz" | cmp -s - "$manual_page" || fail "the packaged manual page is not man/kelbo12.1"
+[ -z "$page" ] || cmp "$work/root/usr/share/doc/kelbo12/kelbo12.html" "$page" || fail "the packaged page is not $page"
 version=$(dpkg-deb -f "$deb" Version)
 zcat "$work/root/usr/share/doc/kelbo12/changelog.gz" | head -n 1 | grep -q "^kelbo12 ($version) " ||
   fail "the changelog's latest entry is not for version $version"

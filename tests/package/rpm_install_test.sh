@@ -175,12 +175,13 @@ Owns the folders that an RPM system's filesystem package owns and kelbo12
 puts its files in.
 
 %install
-mkdir -p %{buildroot}/usr/bin %{buildroot}/usr/share/man/man1 %{buildroot}/usr/share/licenses
+mkdir -p %{buildroot}/usr/bin %{buildroot}/usr/share/doc %{buildroot}/usr/share/man/man1 %{buildroot}/usr/share/licenses
 
 %files
 %dir /usr
 %dir /usr/bin
 %dir /usr/share
+%dir /usr/share/doc
 %dir /usr/share/man
 %dir /usr/share/man/man1
 %dir /usr/share/licenses
@@ -213,6 +214,8 @@ HOME=$tools_home rpm --root "$root" -q --qf '[%{FILEMODES:perms} %{FILEUSERNAME}
 cat "$work/files"
 expected=$(printf '%s\n' \
   "-rwxr-xr-x root root /usr/bin/kelbo12" \
+  "drwxr-xr-x root root /usr/share/doc/kelbo12" \
+  "-rw-r--r-- root root /usr/share/doc/kelbo12/kelbo12.html" \
   "drwxr-xr-x root root /usr/share/licenses/kelbo12" \
   "-rw-r--r-- root root /usr/share/licenses/kelbo12/LICENSE" \
   "-rw-r--r-- root root /usr/share/man/man1/kelbo12.1.gz")

@@ -1,12 +1,13 @@
 #!/bin/sh
-# rpm_test.sh CPACK CPACK_CONFIG TRANSCRIPT SOURCE_DIR ARCHITECTURE [EMULATOR]
+# rpm_test.sh CPACK CPACK_CONFIG TRANSCRIPT SOURCE_DIR PAGE ARCHITECTURE [EMULATOR]
 # Builds the .rpm and the .deb from the musl build tree named by CPACK_CONFIG
 # and checks the .rpm as rpm shows it: named in RPM's form for ARCHITECTURE
 # (Debian's name) as packaging/architectures.txt translates it, with the
 # .deb's summary, description and maintainer, the MIT licence, a URL, the
 # build's time and a fixed build host, no dependency, and exactly the program,
-# its compressed manual page and the licence, owned by root with fixed modes,
-# none of the system's folders among them. Unpacked with rpm2cpio and cpio,
+# its compressed manual page, the licence and the page (PAGE, marked as
+# documentation), owned by root with fixed modes, none of the system's
+# folders among them. Unpacked with rpm2cpio and cpio,
 # the program is the .deb's, byte for byte, and writes the transcript, under
 # EMULATOR (QEMU's user mode) where given.
 set -eu
@@ -14,8 +15,9 @@ cpack=$1
 config=$2
 transcript=$3
 source_dir=$4
-architecture=$5
-emulator=${6:-}
+page=$5
+architecture=$6
+emulator=${7:-}
 
 . "$(dirname "$0")/package_test_lib.sh"
 
@@ -80,6 +82,8 @@ query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILEMTIMES} %{FILE
 cat "$work/files"
 expected=$(printf '%s\n' \
   "-rwxr-xr-x root root /usr/bin/kelbo12" \
+  "drwxr-xr-x root root /usr/share/doc/kelbo12" \
+  "-rw-r--r-- root root d /usr/share/doc/kelbo12/kelbo12.html" \
   "drwxr-xr-x root root /usr/share/licenses/kelbo12" \
   "-rw-r--r-- root root l /usr/share/licenses/kelbo12/LICENSE" \
   "-rw-r--r-- root root d /usr/share/man/man1/kelbo12.1.gz")
@@ -96,6 +100,7 @@ cmp "$program" "$work/deb/usr/bin/kelbo12" || fail "usr/bin/kelbo12 is not the p
 zcat "$work/root/usr/share/man/man1/kelbo12.1.gz" | cmp -s - "$source_dir/man/kelbo12.1" ||
   fail "the packaged manual page is not man/kelbo12.1"
 cmp "$work/root/usr/share/licenses/kelbo12/LICENSE" "$source_dir/LICENSE" || fail "the licence is not LICENSE"
+cmp "$work/root/usr/share/doc/kelbo12/kelbo12.html" "$page" || fail "the packaged page is not $page"
 
 writes_the_transcript "kelbo12 from the .rpm" "$program" "$transcript" "$emulator"
-echo "$(basename "$rpm"): the .deb's kelbo12, its manual page and licence, which writes the transcript"
+echo "$(basename "$rpm"): the .deb's kelbo12, which writes the transcript, its manual page, licence and page"

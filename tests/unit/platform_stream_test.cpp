@@ -15,7 +15,7 @@ namespace {
 
 std::string contents(std::FILE* stream)
 {
-    std::rewind(stream);
+    EXPECT_EQ(std::fseek(stream, 0, SEEK_SET), 0);
     std::string text;
     for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
         text += static_cast<char>(c);
