@@ -35,8 +35,9 @@ void start_up()
 int main(int /*argument_count*/, char** /*arguments*/)
 {
     run::start_up();
-    steps::enter("kelbo12");
+    steps::call("kelbo12");
     kelbo12();
+    steps::return_from("kelbo12");
     run::shut_down();
     return run::exit_status;
 }

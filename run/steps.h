@@ -5,11 +5,14 @@
 
 // The step reports. The page's module, built with KELBO12_STEPS, tells the page
 // each thing that the run does, as it does it, with the source line that did
-// it: the script's stores into cells, its assignments of head, new_cell and
-// current, its null-reference checks, and the run frame's steps and raises
+// it: the script's stores into cells, its assignments of its references, its
+// null-reference checks, the calls and returns of its helpers, the writes that
+// each of the writer's forms tries, and the run frame's steps and raises
 // (run/steps.cpp hands each report to the module's one import beside WASI).
-// Every other build takes the plain types and the empty steps below, so the
-// programs that ship are compiled as if this file were not there.
+// The script itself is plain C++: the module compiles a copy of it whose fields
+// and references are the field and local below (web/step_source.mjs). Every
+// other build takes the plain types and the empty steps below, so the programs
+// that ship are compiled as if this file were not there.
 
 namespace run {
 enum class failure_kind;
@@ -33,14 +36,48 @@ struct name {
 #if defined(KELBO12_STEPS)
 
 void cell_taken(const void* storage, std::size_t size, const char* file, int line);
-void value_stored(const void* field, long value, const char* file, int line);
-void next_stored(const void* field, const void* target, const char* file, int line);
+void stored(const char* label, const void* field, long value, const char* file, int line);
+void stored(const char* label, const void* field, const void* target, const char* file, int line);
 void reference_set(const char* label, const void* target, const char* file, int line);
 void checked(const void* target, const char* file, int line);
 void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
            int line = __builtin_LINE());
-void writing(const char* function, const char* file, int line);
+void writing(const char* function, unsigned long writes, const char* file, int line);
+// A call of one of the script's functions, from the caller's place, with the
+// reference that it is given (none for local == nullptr); and its return.
+void called(const char* function, const char* local, const void* target, const char* file, int line);
+void returned(const char* function, const char* file, int line);
+
+inline void call(const char* function, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    called(function, nullptr, nullptr, file, line);
+}
+inline void return_from(const char* function, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    returned(function, file, line);
+}
+
+// A call in progress, from its start to its return; it reports both.
+class frame {
+public:
+    frame(const char* function, const char* caller_file, int caller_line, const char* local = nullptr,
+          const void* target = nullptr, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+        : function_(function), file_(file), line_(line)
+    {
+        called(function, local, target, caller_file, caller_line);
+    }
+    frame(const frame&) = delete;
+    frame(frame&&) = delete;
+    frame& operator=(const frame&) = delete;
+    frame& operator=(frame&&) = delete;
+    ~frame() { returned(function_, file_, line_); }
+
+private:
+    const char* function_;
+    const char* file_;
+    int line_;
+};
 
 // A constraint that no type meets, for the assignments that must not be chosen.
 template <class>
@@ -75,9 +112,9 @@ void raised(run::failure_kind kind, const at<T>& where)
 }
 
 template <class T>
-void writing(const char* function, const at<T>& caller)
+void writing(const char* function, unsigned long writes, const at<T>& caller)
 {
-    writing(function, caller.file, caller.line);
+    writing(function, writes, caller.file, caller.line);
 }
 
 template <class T>
@@ -105,11 +142,7 @@ public:
     field& operator=(at<T> given)
     {
         raw_ = given.value;
-        if constexpr (requires { *raw_; }) {
-            next_stored(this, raw_, given.file, given.line);
-        } else {
-            value_stored(this, raw_, given.file, given.line);
-        }
+        stored(label.text, this, raw_, given.file, given.line);
         return *this;
     }
     // NOLINTNEXTLINE(google-explicit-constructor): reads of the field read its value
@@ -155,10 +188,6 @@ private:
 
 #else
 
-template <class T, name label>
-using field = T;
-template <class T, name label>
-using local = T;
 template <class T>
 using at = T;
 
@@ -180,6 +209,8 @@ void raised(given_types... /*given*/)
 // failure report's unit moved one number up.
 consteval void enter() {}
 consteval void enter(const char* /*function*/) {}
+consteval void call(const char* /*function*/) {}
+consteval void return_from(const char* /*function*/) {}
 template <class... given_types>
 void writing(given_types... /*given*/)
 {

@@ -2,12 +2,13 @@
 // standard output and standard error in a terminal as a terminal would. The
 // run is recorded as it goes (the step module's reports of what the program
 // does, and every write with what became of it) and the step view replays that
-// record: the source line, a drawing of the cells and references, and the
-// terminal as the program had left it at each step.
+// record: the source line, a drawing of the cells, the calls in progress and
+// their references, what the step changed, and the terminal as the program had
+// left it at each step, with the text that the step wrote marked.
 import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, said_of_drawing } from './drawing.js';
-import { fold_record, roads_of, words_of_step } from './steps.js';
+import { changed_said, fold_record, roads_of, said_of_frames, script_line, words_of_step } from './steps.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -144,7 +145,7 @@ async function record_run(road) {
 let roads = [];
 
 function fill_road_choice(normal) {
-    roads = roads_of(normal);
+    roads = roads_of(normal, source_path);
     const chosen = road_choice.value;
     road_choice.replaceChildren();
     const group_of = new Map();
@@ -196,11 +197,12 @@ function position_said() {
     return `step ${at + 1} of ${steps.length}`;
 }
 
-// The step's line is marked; on a step outside the file, the line where the
-// run last was in it stays in view, marked as left.
+// The step's line is marked; on a step inside a helper, the script's line
+// that called it too, more quietly; on a step outside the file, the line where
+// the run last was in it stays in view, marked as left.
 function mark_source(index) {
-    for (const marked of source_view.querySelectorAll('.current, .left')) {
-        marked.classList.remove('current', 'left');
+    for (const marked of source_view.querySelectorAll('.current, .left, .caller')) {
+        marked.classList.remove('current', 'left', 'caller');
         marked.removeAttribute('aria-current');
     }
     let shown = index;
@@ -214,6 +216,10 @@ function mark_source(index) {
     if (shown === index) {
         line.classList.add('current');
         line.setAttribute('aria-current', 'step');
+        const caller = script_line(steps[index], source_path);
+        if (caller !== undefined && caller !== steps[index].line) {
+            source_view.querySelector(`[data-line="${caller}"]`)?.classList.add('caller');
+        }
     } else {
         line.classList.add('left');
     }
@@ -222,10 +228,17 @@ function mark_source(index) {
     source_view.scrollTo({ top: Math.max(0, top), behavior: 'instant' });
 }
 
-// What the terminal shows at a step: the writes delivered by then, in order.
+// What the terminal shows at a step: the writes delivered by then, in order,
+// those of the step itself in reverse video. Text marked by the step before is
+// unmarked by writing the whole again.
+const mark_on = '\x1b[7m';
+const mark_off = '\x1b[27m';
+let shown_marked = 0;
+
 function show_terminal(step) {
     const delivered = step.writes;
-    if (delivered < shown_writes) {
+    const own = step.first_write ?? delivered;
+    if (shown_marked < shown_writes || own < shown_writes) {
         terminal.reset();
         narration.textContent = '';
         shown_writes = 0;
@@ -233,13 +246,17 @@ function show_terminal(step) {
     const decoder = new TextDecoder();
     let text = '';
     for (let i = shown_writes; i < delivered; ++i) {
+        const marked = i >= own;
+        terminal.write(marked ? mark_on : '');
         terminal.write(written[i]);
+        terminal.write(marked ? mark_off : '');
         text += decoder.decode(written[i], { stream: true });
     }
     if (text !== '') {
         narration.textContent += text;
     }
     shown_writes = delivered;
+    shown_marked = Math.min(own, delivered);
 }
 
 let written = [];
@@ -265,8 +282,13 @@ function go_to(index) {
     const step = steps[at];
     element('step-position').textContent = position_said();
     element('step-words').textContent = words_of_step(step, source_path, source_lines);
-    element('drawing-words').textContent = said_of_drawing(step.state);
-    draw(svg, step.state, svg.parentElement.clientWidth);
+    const changed = changed_said(step);
+    element('drawing-words').textContent = [
+        said_of_drawing(step.state),
+        said_of_frames(step.state, source_path),
+        ...(changed === undefined ? [] : [`changed: ${changed}`]),
+    ].join('; ');
+    draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
     svg.dataset.step = String(at + 1);
     mark_source(at);
     show_terminal(step);
@@ -317,39 +339,61 @@ function play() {
 // than disabled, since a disabled button would lose the keyboard's focus.
 let running = false;
 
+// Running: the road's record, the normal run's first where the roads are not yet known.
+async function record_of_chosen_road() {
+    let normal;
+    if (roads.length === 0) {
+        normal = await record_run({});
+        fill_road_choice(normal);
+    }
+    const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
+    // The first run is the normal road's, unless another was chosen before it ended.
+    const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
+    return first_is_road ? normal : await record_run(road);
+}
+
+// Folding: the record into its steps, and the writes that reached the streams.
+function fold(record) {
+    steps = fold_record(record);
+    written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
+    reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
+}
+
+// Showing: the page opens on the run done, the last step, its status said
+// once every write has reached the terminal.
+async function show_run() {
+    terminal.reset();
+    narration.textContent = '';
+    shown_writes = 0;
+    shown_marked = 0;
+    go_to(steps.length - 1);
+    await new Promise((resolve) => terminal.write('', resolve));
+}
+
+// A record that the step view cannot read stops it, and says why.
+function stop_view(failure) {
+    steps = [];
+    at = -1;
+    status_line.textContent = `The step view stopped: ${failure.message ?? failure}`;
+    status_line.dataset.status = '';
+    element('step-words').textContent = status_line.textContent;
+    element('step-position').textContent = 'no steps';
+}
+
 async function run() {
     running = true;
     pause();
     run_again.setAttribute('aria-disabled', 'true');
     status_line.textContent = 'Running…';
     delete status_line.dataset.status;
-    let record;
     try {
-        let normal;
-        if (roads.length === 0) {
-            normal = await record_run({});
-            fill_road_choice(normal);
-        }
-        const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
-        // The first run is the normal road's, unless another was chosen before it ended.
-        const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
-        record = first_is_road ? normal : await record_run(road);
+        fold(await record_of_chosen_road());
     } catch (failure) {
-        status_line.textContent = `The program stopped: ${failure}`;
-        status_line.dataset.status = '';
+        stop_view(failure);
         ran();
         throw failure;
     }
-    steps = fold_record(record);
-    written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
-    reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
-    terminal.reset();
-    narration.textContent = '';
-    shown_writes = 0;
-    // The page opens on the run done: the last step, its status said once
-    // every write has reached the terminal.
-    go_to(steps.length - 1);
-    await new Promise((resolve) => terminal.write('', resolve));
+    await show_run();
     ran();
 }
 
@@ -397,7 +441,7 @@ element('step-view').addEventListener('keydown', (event) => {
 // The drawing takes the frame's width: laid out again when that changes.
 new ResizeObserver(() => {
     if (at >= 0) {
-        draw(svg, steps[at].state, svg.parentElement.clientWidth);
+        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
     }
 }).observe(svg.parentElement);
 

@@ -235,7 +235,12 @@ function install_reader() {
             if (!within(box(label.getBBox()), rect, 1)) {
                 problems.push(`"${label.textContent}" runs out of its box`);
             }
-            return { rect, null_mark: group.querySelector('.null') !== null };
+            return {
+                rect,
+                label_box: box(label.getBBox()),
+                null_mark: group.querySelector('.null') !== null,
+                null_changed: group.querySelector('.null.changed') !== null,
+            };
         };
         const cells = [...svg.querySelectorAll('.cell')].map((group) => {
             const address = group.querySelector('.address');
@@ -265,8 +270,12 @@ function install_reader() {
         const arrows = [...svg.querySelectorAll('.arrow')].map((path) => {
             const start = path.getPointAtLength(0);
             const end = path.getPointAtLength(path.getTotalLength());
-            return { start: { x: start.x, y: start.y }, end: { x: end.x, y: end.y } };
+            return { start: { x: start.x, y: start.y }, end: { x: end.x, y: end.y }, changed: path.classList.contains('changed') };
         });
+        // What the step changed is drawn so: an outline around it, or its arrow or null mark drawn as changed.
+        const outlines = [...svg.querySelectorAll('.change-outline')].map(rect_of);
+        const outlined = (r) => outlines.some((o) => within(r, o, 0));
+        const next_marked = (from) => from.null_changed || arrows.some((a) => a.changed && inside(a.start, from.rect, 1));
         const target_of = (owner, from) => {
             const leaving = arrows.filter((a) => inside(a.start, from.rect, 1));
             if (leaving.length > 1 || (leaving.length === 1) === from.null_mark) {
@@ -288,9 +297,20 @@ function install_reader() {
         if (!within(box(drawing), box(frame), 1)) {
             problems.push(`the drawing (${drawing.width}x${drawing.height}) is cut by its frame`);
         }
+        const marks = {
+            ...Object.fromEntries(
+                cells.flatMap((c) => [
+                    [`cell ${c.address}`, outlined(c.rect)],
+                    [`value of ${c.address}`, !outlined(c.rect) && outlined(c.label_box)],
+                    [`next of ${c.address}`, next_marked(c)],
+                ]),
+            ),
+            ...Object.fromEntries(refs.map((r) => [r.name, next_marked(r)])),
+        };
         return {
             cells: cells.map((c) => ({ address: c.address, value: c.value, next: target_of(`cell ${c.address}`, c) })),
             refs: Object.fromEntries(refs.map((r) => [r.name, target_of(r.name, r)])),
+            marked: Object.keys(marks).filter((name) => marks[name]),
             problems,
         };
     }
@@ -493,8 +513,37 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             );
             check(s.words !== '', `${what}, ${s.position}: the step is not said in words`);
             check((s.status !== null) === (i === total - 1), `${what}, ${s.position}: the status reads "${s.status_text}"`);
+            if (i > 0) {
+                check_marks(all[i - 1], s, `${what}, ${s.position}`);
+            }
         });
         return all;
+    }
+
+    // Whatever the drawing shows changed from the step before is marked so, and nothing else is.
+    function check_marks(before, after, what) {
+        const was = new Map(before.drawn.cells.map((c) => [c.address, c]));
+        const differences = [];
+        for (const cell of after.drawn.cells) {
+            const old = was.get(cell.address);
+            if (old === undefined) {
+                differences.push(`cell ${cell.address}`);
+            } else if (old.value !== cell.value) {
+                differences.push(`value of ${cell.address}`);
+            } else if (old.next !== cell.next) {
+                differences.push(`next of ${cell.address}`);
+            }
+        }
+        for (const [name, target] of Object.entries(after.drawn.refs)) {
+            if (name in before.drawn.refs && before.drawn.refs[name] !== target) {
+                differences.push(name);
+            }
+        }
+        const marked = after.drawn.marked;
+        check(
+            differences.every((d) => marked.includes(d)) && marked.length <= 1,
+            `${what}: the drawing changed ${JSON.stringify(differences)} but marks ${JSON.stringify(marked)} ("${after.words}")`,
+        );
     }
 
     function check_normal_steps(all, what) {
