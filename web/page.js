@@ -9,6 +9,7 @@ import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, said_of_drawing } from './drawing.js';
 import { changed_said, fold_record, roads_of, said_of_frames, script_line, words_of_step } from './steps.js';
+import { recording_imports } from './wasi_record.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -70,11 +71,9 @@ const compiled = WebAssembly.compile(bytes_of('kelbo12-module'));
 const source_path = element('kelbo12-source').dataset.path;
 const source_lines = element('kelbo12-source').textContent.replace(/^\n/, '').replace(/\n$/, '').split('\n');
 
-// The page takes the standard streams' writes itself (fd_write below): the shim's consoles, which
+// The page takes the standard streams' writes itself (web/wasi_record.js): the shim's consoles, which
 // make them character devices as a terminal's are, see none.
 const ignored = () => {};
-const errno_io = 29;
-const standard_output = 1;
 const standard_error = 2;
 
 // Runs the module once on ROAD ({ fault, refuse_from, refuse_through, refuse_report })
@@ -86,7 +85,6 @@ async function record_run(road) {
     const environment = road.fault ? [`KELBO12_FAULT=${road.fault}`] : [];
     const wasi = new WASI(['kelbo12'], environment, [new OpenFile(new File([])), new ConsoleStdout(ignored), new ConsoleStdout(ignored)]);
     let memory;
-    const decoder = new TextDecoder();
     let output_writes = 0;
     function refused(fd) {
         if (fd === standard_error) {
@@ -96,43 +94,13 @@ async function record_run(road) {
         const last = road.refuse_through ?? road.refuse_from;
         return road.refuse_from !== undefined && output_writes >= road.refuse_from && output_writes <= last;
     }
-    const imports = {
-        ...wasi.wasiImport,
-        // The standard streams are the page's: each write is noted whole, and refused where the road says.
-        fd_write(fd, iovs, iovs_len, nwritten) {
-            if (fd !== standard_output && fd !== standard_error) {
-                return wasi.wasiImport.fd_write(fd, iovs, iovs_len, nwritten);
-            }
-            const view = new DataView(memory.buffer);
-            const pieces = [];
-            let length = 0;
-            for (let i = 0; i < iovs_len; ++i) {
-                const base = view.getUint32(iovs + 8 * i, true);
-                const size = view.getUint32(iovs + 8 * i + 4, true);
-                pieces.push(new Uint8Array(memory.buffer, base, size).slice());
-                length += size;
-            }
-            const bytes = new Uint8Array(length);
-            let at = 0;
-            for (const piece of pieces) {
-                bytes.set(piece, at);
-                at += piece.length;
-            }
-            const refuse = refused(fd);
-            record.push({ type: 'write', fd, bytes, refused: refuse });
-            if (refuse) {
-                return errno_io;
-            }
-            view.setUint32(nwritten, length, true);
-            return 0;
-        },
-    };
-    const report = (pointer, length) => {
-        const text = decoder.decode(new Uint8Array(memory.buffer, pointer, length));
-        record.push({ type: 'report', text });
-    };
+    const { fd_write, report } = recording_imports(record, {
+        memory: () => memory,
+        other_write: wasi.wasiImport.fd_write,
+        refused,
+    });
     const instance = await WebAssembly.instantiate(await compiled, {
-        wasi_snapshot_preview1: imports,
+        wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write },
         kelbo12_steps: { report },
     });
     memory = instance.exports.memory;

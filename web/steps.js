@@ -197,12 +197,21 @@ export function fold_record(record) {
                 add_write(last, event, writes);
                 continue;
             }
+            // Only the run frame makes writes that no report announces.
+            if (state.frames.length > 1) {
+                throw new unreadable_report(`a write of ${event.bytes.length} bytes`, `no report announced it, inside ${state.frames[0].name}`);
+            }
             // Only the last-chance handler writes to standard error.
             const place = event.fd === 2 ? (entries.last_chance_handler ?? within) : within;
             const step = { kind: 'write', within: place, state, first_write: writes - (event.refused ? 0 : 1), pieces: [] };
             add_write(step, event, writes);
             steps.push(step);
             continue;
+        }
+        // Fewer writes than a form said it tries: only a raise, which ends the form, explains them.
+        if (announced !== undefined && announced.pieces.length < announced.count && !event.text?.startsWith('raise ')) {
+            const text = `write ${announced.name} ${announced.count} ${announced.file} ${announced.line}`;
+            throw new unreadable_report(text, `it made ${announced.pieces.length} of the ${announced.count} writes it said it tries`);
         }
         announced = undefined;
         if (event.type === 'exit') {

@@ -21,14 +21,7 @@ import { run } from './wasi_run.mjs';
 const [test_case, module, ...rest] = process.argv.slice(2);
 const source_path = 'demo/kelbo12.cpp';
 
-// The record as the page keeps it.
-function record_of(result) {
-    const record = result.events.map((e) =>
-        e.report !== undefined ? { type: 'report', text: e.report } : { type: 'write', fd: e.write, bytes: e.bytes, refused: e.refused },
-    );
-    record.push({ type: 'exit', status: result.status });
-    return record;
-}
+const record_of = (result) => result.record;
 
 // Each write of the record is in exactly one step, in the record's order.
 function check_writes(record, steps, what) {
@@ -153,6 +146,8 @@ function unreadable() {
         ['a write of no form', first('write'), (t) => t.replace('write put', 'write'), /a write report does not read so/],
         ['a return from another call', first('return'), (t) => t.replace('create_cell', 'put_value'), /put_value returns, but the innermost call is create_cell's/],
         ['a record without its place', first('check'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
+        ['a write counted one too many', first('write'), (t) => t.replace('write put 1', 'write put 2'), /it made 1 of the 2 writes/],
+        ['a write counted one too few', first('write'), (t) => t.replace('write put 1', 'write put 0'), /no report announced it, inside kelbo12/],
     ];
     for (const [what, index, change, reason] of changes) {
         assert.ok(index >= 0, what);
