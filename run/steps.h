@@ -10,15 +10,28 @@
 // each of the writer's forms tries, and the run frame's steps and raises
 // (run/steps.cpp hands each report to the module's one import beside WASI).
 // The script itself is plain C++: the module compiles a copy of it whose fields
-// and references are the field and local below (web/step_source.mjs). Every
-// other build takes the plain types and the empty steps below, so the programs
-// that ship are compiled as if this file were not there.
+// and references are the field and local below (web/step_source.mjs).
+//
+// Every build has the same declarations, and every report call stands in an
+// `if constexpr (steps::reporting)`. Outside the page's module that is a
+// discarded statement: the compiler checks its names and types as it checks
+// any other, and then keeps nothing of it, neither code nor a reference to a
+// definition, so the programs that ship are compiled as if the reports were
+// not there. (An empty inline report was not enough: gcc numbers the local
+// names that a Windows program's symbol table keeps, and one such call, inlined
+// in the failure report's unit, moved a number up.)
 
 namespace run {
 enum class failure_kind;
 }  // namespace run
 
 namespace steps {
+
+#if defined(KELBO12_STEPS)
+inline constexpr bool reporting = true;
+#else
+inline constexpr bool reporting = false;
+#endif
 
 // A name written into a type, as "head" is in local<cell*, "head">.
 template <std::size_t length>
@@ -32,8 +45,6 @@ struct name {
         }
     }
 };
-
-#if defined(KELBO12_STEPS)
 
 void cell_taken(const void* storage, std::size_t size, const char* file, int line);
 void stored(const char* label, const void* field, long value, const char* file, int line);
@@ -83,12 +94,13 @@ private:
 template <class>
 inline constexpr bool never = false;
 
-// A value with the place in the source that gave it: the defaults of the
-// converting constructor are filled in where the conversion stands, which for
-// an assignment's right-hand side is the assignment's line.
 template <class given_type, class T>
 concept converts_to = std::is_convertible_v<const given_type&, T>;
 
+#if defined(KELBO12_STEPS)
+// A value with the place in the source that gave it: the defaults of the
+// converting constructor are filled in where the conversion stands, which for
+// an assignment's right-hand side is the assignment's line.
 template <class T>
 struct at {
     template <converts_to<T> given_type>
@@ -104,6 +116,11 @@ struct at {
     const char* file;
     int line;
 };
+#else
+// Elsewhere a value is only itself, and the functions that take one are the same functions.
+template <class T>
+using at = T;
+#endif
 
 template <class T>
 void raised(run::failure_kind kind, const at<T>& where)
@@ -185,37 +202,5 @@ public:
 private:
     T raw_;
 };
-
-#else
-
-template <class T>
-using at = T;
-
-// Empty, and gone with their calls.
-template <class... given_types>
-void cell_taken(given_types... /*given*/)
-{
-}
-template <class... given_types>
-void checked(given_types... /*given*/)
-{
-}
-template <class... given_types>
-void raised(given_types... /*given*/)
-{
-}
-// Not even an empty call of it is left to inline: gcc numbers the local names
-// that a Windows program's symbol table keeps, and an inlined call in the
-// failure report's unit moved one number up.
-consteval void enter() {}
-consteval void enter(const char* /*function*/) {}
-consteval void call(const char* /*function*/) {}
-consteval void return_from(const char* /*function*/) {}
-template <class... given_types>
-void writing(given_types... /*given*/)
-{
-}
-
-#endif
 
 }  // namespace steps
