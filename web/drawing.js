@@ -38,7 +38,11 @@ function cells_in_order(state) {
     for (let at = state.refs.head; at !== null && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
         chain.push(at);
     }
-    const referred = new Set([...Object.values(state.refs), ...state.cells.map((cell) => cell.next)]);
+    const referred = new Set([
+        ...Object.values(state.refs),
+        ...state.frames.flatMap((frame) => Object.values(frame.locals)),
+        ...state.cells.map((cell) => cell.next),
+    ]);
     const others = state.cells.filter((cell) => !chain.includes(cell.address));
     const left = (cell) => cell.held && !referred.has(cell.address);
     return {

@@ -327,6 +327,22 @@ function install_reader() {
         return rows;
     }
 
+    // The text that the terminal shows marked, in reverse video, row after row.
+    function terminal_marked() {
+        const buffer = globalThis.kelbo12_terminal.buffer.active;
+        let text = '';
+        for (let i = 0; i < buffer.length; ++i) {
+            const line = buffer.getLine(i);
+            for (let j = 0; j < line.length; ++j) {
+                const cell = line.getCell(j);
+                if (cell.isInverse()) {
+                    text += cell.getChars() || ' ';
+                }
+            }
+        }
+        return text;
+    }
+
     function snapshot() {
         const status = document.getElementById('status');
         return {
@@ -334,6 +350,8 @@ function install_reader() {
             words: document.getElementById('step-words').textContent,
             drawing_words: document.getElementById('drawing-words').textContent,
             marked: document.querySelector('#source .current')?.dataset.line ?? null,
+            caller: document.querySelector('#source .caller')?.dataset.line ?? null,
+            terminal_marked: terminal_marked(),
             drawn: drawn(),
             rows: terminal_rows(),
             narration: document.getElementById('narration').textContent,
@@ -454,7 +472,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
     };
     const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-    const attach_line = line_of(readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8'), '', 'head->next = new_cell;');
+    const demo_text = readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8');
+    const attach_line = line_of(demo_text, '', 'head->next = new_cell;');
+    // The lines of the helpers' bodies where the run takes a step: create_cell's and put_value's.
+    const helper_lines = demo_text.split('\n').flatMap((text, i) => (/created|console::put\(c\./.test(text) ? [i + 1] : []));
     const reader = (method, ...args) =>
         driver.evaluate((m, a) => globalThis.kelbo12_steps_reader[m](...a), method, args);
 
@@ -516,6 +537,18 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             if (i > 0) {
                 check_marks(all[i - 1], s, `${what}, ${s.position}`);
             }
+            // The terminal marks what this step wrote, and nothing that an earlier step did.
+            const own = i > 0 && s.narration.startsWith(all[i - 1].narration) ? s.narration.slice(all[i - 1].narration.length) : null;
+            check(
+                own === null || s.terminal_marked === own.replaceAll('\n', ''),
+                `${what}, ${s.position}: the terminal marks ${JSON.stringify(s.terminal_marked)}, not the step's ${JSON.stringify(own)}`,
+            );
+            // A step inside a helper marks the script's line that called it too, and is said on that line.
+            const in_helper = s.marked !== null && helper_lines.includes(Number(s.marked));
+            check(
+                in_helper === (s.caller !== null) && (s.caller === null || s.words.startsWith(`line ${s.caller}: `)),
+                `${what}, ${s.position}: on line ${s.marked}, the caller's mark is on ${s.caller} ("${s.words}")`,
+            );
         });
         return all;
     }
@@ -579,13 +612,21 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         });
     }
 
-    // The first steps that show 14 alone and 14 → 21, and the last, 14 → 35 → 21.
+    // The first steps that show 14 alone and 14 → 21, and the last, 14 → 35 → 21;
+    // the third cell's step inside create_cell, called from line 90, once created
+    // refers to it; and the insertion's store on line 96, its arrow marked.
     const normal_shots = (all) => {
         const { states } = named_states(all);
+        const inside = all.findIndex((s) => s.words.startsWith('line 90: new_cell = create_cell(); created now refers to'));
+        const insertion = all.findIndex((s) => s.marked === '96' && s.words.includes('now refers to'));
+        check(inside >= 0 && all[inside].drawn.refs.created !== undefined, 'no step inside create_cell, called from line 90, draws created');
+        check(insertion >= 0 && all[insertion].drawn.marked.length === 1, 'the store on line 96 is not marked in the drawing');
         return [
             ['14', states.indexOf(state_after(6))],
             ['14-21', states.indexOf(state_after(9))],
             ['14-35-21', all.length - 1],
+            ['create-cell-from-line-90', inside],
+            ['insertion-line-96', insertion],
         ];
     };
 
@@ -666,6 +707,13 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
         const reported = after.some((s) => (road.refuse_report ? /standard error refuses/i : /standard error takes the report/i).test(s.words));
         check(reported, `${what}: no step after the raise shows the report ${road.refuse_report ? 'refused' : 'written'}`);
+        // The heap's road at its report, for the eye.
+        if (road.kind === 'STORAGE_ERROR' && road.option === '[data-fault="heap:3"]') {
+            const report = all.findIndex((s) => /standard error takes the report/i.test(s.words));
+            await reader('walk', 'step-back', all.length - 1 - report);
+            await reader('painted');
+            await driver.screenshot(join(screenshots, `${prefix}heap-road-report.png`));
+        }
     }
 
     try {
