@@ -183,12 +183,12 @@ void writing(const char* function, unsigned long writes, const char* file, int l
     record("write").add(function).add_decimal(static_cast<long>(writes)).add_place(file, line);
 }
 
-void called(const char* function, const char* local, const void* target, const char* file, int line)
+void called(const char* function, given_reference given, const char* file, int line)
 {
     record call("call");
     call.add(function);
-    if (local != nullptr) {
-        call.add(local).add_address(target);
+    if (given.name != nullptr) {
+        call.add(given.name).add_address(given.target);
     }
     call.add_place(file, line);
 }

@@ -55,14 +55,20 @@ void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int lin
 void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
            int line = __builtin_LINE());
 void writing(const char* function, unsigned long writes, const char* file, int line);
+// A reference that a call is given, by its parameter's name; none where name == nullptr.
+struct given_reference {
+    const char* name = nullptr;
+    const void* target = nullptr;
+};
+
 // A call of one of the script's functions, from the caller's place, with the
-// reference that it is given (none for local == nullptr); and its return.
-void called(const char* function, const char* local, const void* target, const char* file, int line);
+// reference that it is given; and its return.
+void called(const char* function, given_reference given, const char* file, int line);
 void returned(const char* function, const char* file, int line);
 
 inline void call(const char* function, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    called(function, nullptr, nullptr, file, line);
+    called(function, {}, file, line);
 }
 inline void return_from(const char* function, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
@@ -72,11 +78,11 @@ inline void return_from(const char* function, const char* file = __builtin_FILE(
 // A call in progress, from its start to its return; it reports both.
 class frame {
 public:
-    frame(const char* function, const char* caller_file, int caller_line, const char* local = nullptr,
-          const void* target = nullptr, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    frame(const char* function, const char* caller_file, int caller_line, given_reference given = {},
+          const char* file = __builtin_FILE(), int line = __builtin_LINE())
         : function_(function), file_(file), line_(line)
     {
-        called(function, local, target, caller_file, caller_line);
+        called(function, given, caller_file, caller_line);
     }
     frame(const frame&) = delete;
     frame(frame&&) = delete;

@@ -42,7 +42,7 @@ function helper_of(line, next) {
         if (reference === null) {
             throw new Error(`${name} takes ${parameters}: only one const cell& is known`);
         }
-        given = `, "${reference[1]}", &${reference[1]}`;
+        given = `, {"${reference[1]}", &${reference[1]}}`;
     }
     return {
         signature: `${type} ${name}(${parameters === '' ? '' : `${parameters}, `}${caller_place})`,

@@ -193,8 +193,10 @@ function script(source_dir, transcript) {
     // Each call from the script's line that makes it, each returned from; put_value given the cell it writes.
     const addresses = [...cells.keys()];
     const given = (n) => `with c ${addresses[n]}`;
+    const main = readFileSync(join(source_dir, 'run/main.cpp'), 'utf8').split('\n');
+    const script_called = main.findIndex((text) => text.includes('steps::call("kelbo12")')) + 1;
     assert.deepEqual(calls, [
-        'kelbo12 from 38',
+        `kelbo12 from ${script_called}`,
         'create_cell from 52',
         'create_cell from 53',
         `put_value from 58 ${given(0)}`,

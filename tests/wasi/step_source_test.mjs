@@ -29,7 +29,7 @@ const undo = {
         return m && (m[2] === '') === (m[3] === undefined) ? { name: /(\w+)\($/.exec(m[1])[1], line: `${m[1]}${m[2]})` } : undefined;
     },
     frame: (line, before) => {
-        const m = /^\{ const steps::frame frame\("(\w+)", caller_file, caller_line(, "(\w+)", &(\w+))?\);$/.exec(line);
+        const m = /^\{ const steps::frame frame\("(\w+)", caller_file, caller_line(, \{"(\w+)", &(\w+)\})?\);$/.exec(line);
         if (!m || !before.includes(`${m[1]}(`) || m[2] !== undefined !== before.includes(`const cell& ${m[3]},`) || m[3] !== m[4]) {
             return undefined;
         }

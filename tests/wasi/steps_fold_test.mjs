@@ -43,6 +43,8 @@ function script(source_dir, transcript) {
     const reports = record.filter((e) => e.type === 'report' && !/^(call|return) /.test(e.text)).length;
     assert.equal(steps.length, reports + 1, 'a step for each report but the calls and returns, and the exit');
 
+    const main = readFileSync(join(source_dir, 'run/main.cpp'), 'utf8').split('\n');
+    const script_called = main.findIndex((text) => text.includes('steps::call("kelbo12")')) + 1;
     const words = (s) => words_of_step(s, source_path, lines);
     const frames = (s) => said_of_frames(s.state, source_path);
     const cells = steps.filter((s) => s.kind === 'cell');
@@ -51,14 +53,14 @@ function script(source_dir, transcript) {
     // Each cell is made inside create_cell, said on the script's line that called it.
     assert.deepEqual(
         cells.map((s) => [s.line, s.state.frames.map((f) => `${f.name}${f.from ? `:${f.from.line}` : ''}`).join(' ')]),
-        [52, 53, 90].map((line) => [23, `create_cell:${line} kelbo12:38 run`]),
+        [52, 53, 90].map((line) => [23, `create_cell:${line} kelbo12:${script_called} run`]),
     );
     assert.equal(words(cells[2]), `line 90: new_cell = create_cell(); the heap gives the third cell, at ${third}; its value is not set yet.`);
     const created = steps.find((s) => s.kind === 'ref' && s.args[0] === 'created' && s.args[1] === third);
     assert.equal(
         frames(created),
         `in create_cell, called from line 90; created → the cell at ${third}; ` +
-            'in kelbo12, called from run/main.cpp, line 38; head → the cell of 14; new_cell → the cell of 21; current → the cell of 21; ' +
+            `in kelbo12, called from run/main.cpp, line ${script_called}; head → the cell of 14; new_cell → the cell of 21; current → the cell of 21; ` +
             'in the run frame',
     );
     assert.equal(changed_said(created), 'created of create_cell');
