@@ -81,7 +81,7 @@ function layout(count, wide) {
         frame: (first, last) => ({
             x: 4,
             y: 21 + first * (cell_height + gap),
-            width: 152,
+            width: 160,
             height: (last - first) * (cell_height + gap) + box_height + 44,
         }),
         label_lines: 2,
