@@ -167,7 +167,9 @@ function frame_outline(parent, context, frame) {
     const r = place.frame(frame.first, last, width);
     const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
     add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
-    const lines = place.label_lines === 1 ? [`${frame.name}${frame.said === '' ? '' : `, ${frame.said}`}`] : [frame.name, frame.said];
+    // Where there is room, a step outside the script says whose it is.
+    const said = place.label_lines === 1 && frame.said === 'not running' ? 'not running: a step of the run frame' : frame.said;
+    const lines = place.label_lines === 1 ? [`${frame.name}${said === '' ? '' : `, ${said}`}`] : [frame.name, said];
     lines.forEach((text, i) => {
         add(group, 'text', { class: 'frame-label', x: r.x + 8, y: r.y + r.height - 8 - 15 * (lines.length - 1 - i) }, text);
     });
@@ -184,7 +186,7 @@ function frames_drawn(state, source_path) {
         names: reference_names,
         targets: state.refs,
         running: running !== undefined,
-        said: running !== undefined ? from(running) : state.frames.length > 1 ? '' : 'not running',
+        said: running !== undefined ? from(running) : 'not running',
     };
     const helper = state.frames.find((frame) => frame.from !== null && frame.name !== 'kelbo12');
     if (helper === undefined) {
