@@ -8,7 +8,7 @@
 import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, said_of_drawing } from './drawing.js';
-import { changed_said, fold_record, roads_of, said_of_frames, script_line, words_of_step } from './steps.js';
+import { changed_said, fold_record, roads_of, said_of_frames, script_line, unreadable_report, words_of_step } from './steps.js';
 import { recording_imports } from './wasi_record.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
@@ -359,7 +359,11 @@ async function run() {
     } catch (failure) {
         stop_view(failure);
         ran();
-        throw failure;
+        // A record that the view cannot read is said on the page; anything else goes on to the console too.
+        if (!(failure instanceof unreadable_report)) {
+            throw failure;
+        }
+        return;
     }
     await show_run();
     ran();
