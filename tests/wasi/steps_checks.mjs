@@ -543,6 +543,12 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
                 own === null || s.terminal_marked === own.replaceAll('\n', ''),
                 `${what}, ${s.position}: the terminal marks ${JSON.stringify(s.terminal_marked)}, not the step's ${JSON.stringify(own)}`,
             );
+            // The words for screen readers say the change that is drawn, and the calling line of a helper's step.
+            check(
+                (s.drawn.marked.length === 1) === s.drawing_words.includes('; changed: ') &&
+                    (s.caller === null || s.drawing_words.includes(`, called from line ${s.caller}; `)),
+                `${what}, ${s.position}: the drawing's words "${s.drawing_words}" do not say its change or its call`,
+            );
             // A step inside a helper marks the script's line that called it too, and is said on that line.
             const in_helper = s.marked !== null && helper_lines.includes(Number(s.marked));
             check(
