@@ -54,7 +54,7 @@ void open_standard_files()
 
 void finalize()
 {
-    steps::enter();
+    // Its one caller, shut_down, reports its entry: a report here would move the lines that the failures name.
     while (open_files != nullptr) {
         close(*open_files);
     }

@@ -98,28 +98,36 @@ void put_line_head(text_file& file, std::string_view head);
 }
 
 // The forms that the script calls. With the step reports on, each names the
-// line that called it before it writes (run/steps.h).
+// line that called it, and how many writes it tries, before it writes (run/steps.h).
 [[gnu::always_inline]] inline void put(steps::at<std::string_view> text)
 {
-    steps::writing("put", text);
+    if constexpr (steps::reporting) {
+        steps::writing("put", static_cast<std::string_view>(text).empty() ? 0 : 1, text);
+    }
     put(current_output(), text);
 }
 
 [[gnu::always_inline]] inline void put_line(steps::at<std::string_view> text)
 {
-    steps::writing("put_line", text);
+    if constexpr (steps::reporting) {
+        steps::writing("put_line", static_cast<std::string_view>(text).size() > put_line_buffer_text ? 2 : 1, text);
+    }
     put_line(current_output(), text);
 }
 
 [[gnu::always_inline]] inline void new_line(steps::at<count> spacing = 1)
 {
-    steps::writing("new_line", spacing);
+    if constexpr (steps::reporting) {
+        steps::writing("new_line", static_cast<unsigned long>(static_cast<count>(spacing)), spacing);
+    }
     new_line(current_output(), spacing);
 }
 
 [[gnu::always_inline]] inline void put(steps::at<std::int32_t> item, int width, int base)
 {
-    steps::writing("put", item);
+    if constexpr (steps::reporting) {
+        steps::writing("put", 1, item);
+    }
     put(current_output(), item, width, base);
 }
 

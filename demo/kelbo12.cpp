@@ -7,12 +7,12 @@
 #include "console/writer.h"
 #include "run/access_check.h"
 #include "run/heap.h"
-#include "run/steps.h"
+
 namespace {
-// In the page's module these fields and the script's references report each store (run/steps.h).
+// A cell of the list: its value, and the cell after it, or null at the last.
 struct cell {
-    steps::field<std::int32_t, "value"> value;
-    steps::field<cell*, "next"> next;
+    std::int32_t value;
+    cell* next;
 };
 
 using run::access_check;
@@ -40,9 +40,9 @@ void put_value(const cell& c)
     using console::put_line;
     using namespace std::string_view_literals;
 
-    steps::local<cell*, "head"> head = nullptr;
-    steps::local<cell*, "new_cell"> new_cell = nullptr;
-    steps::local<cell*, "current"> current = nullptr;
+    cell* head = nullptr;
+    cell* new_cell = nullptr;
+    cell* current = nullptr;
 
     put("This program will create nodes in a linked list "sv);
     put("and explain when they are being connected and "sv);

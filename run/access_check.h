@@ -18,9 +18,13 @@ template <class T>
 #if defined(KELBO12_FAULT_SEAM)
     reference = static_cast<T*>(fault_seam::reference_under_check(reference));
 #endif
-    steps::checked(reference, file, line);
+    if constexpr (steps::reporting) {
+        steps::checked(reference, file, line);
+    }
     if (reference == nullptr) [[unlikely]] {
-        steps::raised(failure_kind::constraint_error, file, line);
+        if constexpr (steps::reporting) {
+            steps::raised(failure_kind::constraint_error, file, line);
+        }
         raise_with_location_and_msg(failure_kind::constraint_error, source_base_name(file), line,
                                     "access check failed");
     }
@@ -29,10 +33,9 @@ template <class T>
 
 }  // namespace run
 
-#if defined(KELBO12_STEPS)
 namespace steps {
 
-// The script's references are steps::local here: the check of one, found by
+// In the page's module the script's references are steps::local: the check of one, found by
 // argument-dependent lookup, checks the address that it holds.
 template <class T, name label>
 [[nodiscard]] T* access_check(const local<T*, label>& reference, const char* file = __builtin_FILE(),
@@ -42,4 +45,3 @@ template <class T, name label>
 }
 
 }  // namespace steps
-#endif

@@ -60,7 +60,9 @@ failure_handler set_failure_handler(failure_handler handler);
 [[noreturn]] inline void raise_here(failure_kind kind, std::string_view reason = {},
                                     const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    steps::raised(kind, file, line);
+    if constexpr (steps::reporting) {
+        steps::raised(kind, file, line);
+    }
     raise_with_location_and_msg(kind, source_base_name(file), line, reason);
 }
 

@@ -10,10 +10,14 @@ void* heap_allocate(steps::at<std::size_t> size)
 {
     void* const storage = std::malloc(size);
     if (storage == nullptr) {
-        steps::raised(failure_kind::storage_error, size);
+        if constexpr (steps::reporting) {
+            steps::raised(failure_kind::storage_error, size);
+        }
         raise_exception(failure_kind::storage_error, "heap exhausted");
     }
-    steps::cell_taken(storage, size);
+    if constexpr (steps::reporting) {
+        steps::cell_taken(storage, size);
+    }
     return storage;
 }
 

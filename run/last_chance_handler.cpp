@@ -58,7 +58,9 @@ void unhandled_terminate()
 
 void last_chance_handler(const exception_occurrence& failure)
 {
-    steps::enter();
+    if constexpr (steps::reporting) {
+        steps::enter();
+    }
     keep_broken_pipes_from_ending_the_run();
     shut_down();
     to_stderr("\n");

@@ -17,7 +17,9 @@ std::int32_t exit_status = 0;
 
 void start_up()
 {
-    steps::enter();
+    if constexpr (steps::reporting) {
+        steps::enter();
+    }
 #if defined(KELBO12_FAULT_SEAM)
     fault_seam::program_starts();
 #endif
@@ -35,8 +37,13 @@ void start_up()
 int main(int /*argument_count*/, char** /*arguments*/)
 {
     run::start_up();
-    steps::enter("kelbo12");
+    if constexpr (steps::reporting) {
+        steps::call("kelbo12");
+    }
     kelbo12();
+    if constexpr (steps::reporting) {
+        steps::return_from("kelbo12");
+    }
     run::shut_down();
     return run::exit_status;
 }

@@ -16,7 +16,9 @@ failure_handler handler_outside_shut_down = nullptr;
 [[noreturn]] void finalize_failed(const exception_occurrence& failure)
 {
     set_failure_handler(handler_outside_shut_down);
-    steps::raised(failure_kind::program_error);
+    if constexpr (steps::reporting) {
+        steps::raised(failure_kind::program_error);
+    }
     raise_exception(failure_kind::program_error, failure.message());
 }
 
@@ -24,12 +26,17 @@ failure_handler handler_outside_shut_down = nullptr;
 
 void shut_down()
 {
-    steps::enter();
+    if constexpr (steps::reporting) {
+        steps::enter();
+    }
     if (shut_down_done) {
         return;
     }
     shut_down_done = true;
     handler_outside_shut_down = set_failure_handler(&finalize_failed);
+    if constexpr (steps::reporting) {
+        steps::enter("finalize");
+    }
     console::finalize();
     set_failure_handler(handler_outside_shut_down);
 }

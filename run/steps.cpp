@@ -26,25 +26,38 @@ namespace steps {
 
 namespace {
 
-// A record is built in fixed storage: the failure road, which reports too, takes nothing from the heap.
+// A record is built in fixed storage: the failure road, which reports too,
+// takes nothing from the heap. One that does not fit is sent as "cut KIND", so
+// that the page can say which it could not read rather than read half of it.
 class record {
 public:
-    explicit record(std::string_view kind) { add(kind); }
+    explicit record(std::string_view kind) : kind_(kind) { add(kind); }
     record(const record&) = delete;
     record(record&&) = delete;
     record& operator=(const record&) = delete;
     record& operator=(record&&) = delete;
-    ~record() { kelbo12_steps_report(text_, length_); }
+    ~record()
+    {
+        if (cut_) {
+            length_ = 0;
+            cut_ = false;
+            add("cut").add(kind_);
+        }
+        kelbo12_steps_report(text_, length_);
+    }
 
     record& add(std::string_view field)
     {
-        if (length_ != 0 && length_ < sizeof text_) {
+        const std::size_t space = length_ != 0 ? 1 : 0;
+        if (field.size() + space > sizeof text_ - length_) {
+            cut_ = true;
+            return *this;
+        }
+        if (space != 0) {
             text_[length_++] = ' ';
         }
         for (const char c : field) {
-            if (length_ < sizeof text_) {
-                text_[length_++] = c;
-            }
+            text_[length_++] = c;
         }
         return *this;
     }
@@ -94,8 +107,10 @@ public:
     }
 
 private:
+    std::string_view kind_;
     char text_[240] = {};
     std::size_t length_ = 0;
+    bool cut_ = false;
 };
 
 // The storage that the heap gave for cells, so that a store into a field names its cell.
@@ -121,22 +136,26 @@ const void* cell_of(const void* field)
 
 }  // namespace
 
+// A cell beyond the table's room could not be told apart from another's
+// fields: it is reported as such, and its stores would name no cell.
 void cell_taken(const void* storage, std::size_t size, const char* file, int line)
 {
-    if (cell_count != sizeof cells / sizeof cells[0]) {
-        cells[cell_count++] = {static_cast<const char*>(storage), size};
+    if (cell_count == sizeof cells / sizeof cells[0]) {
+        record("no_room_for_cell").add_address(storage).add_place(file, line);
+        return;
     }
+    cells[cell_count++] = {static_cast<const char*>(storage), size};
     record("cell").add_address(storage).add_place(file, line);
 }
 
-void value_stored(const void* field, long value, const char* file, int line)
+void stored(const char* label, const void* field, long value, const char* file, int line)
 {
-    record("value").add_address(cell_of(field)).add_decimal(value).add_place(file, line);
+    record(label).add_address(cell_of(field)).add_decimal(value).add_place(file, line);
 }
 
-void next_stored(const void* field, const void* target, const char* file, int line)
+void stored(const char* label, const void* field, const void* target, const char* file, int line)
 {
-    record("next").add_address(cell_of(field)).add_address(target).add_place(file, line);
+    record(label).add_address(cell_of(field)).add_address(target).add_place(file, line);
 }
 
 void reference_set(const char* label, const void* target, const char* file, int line)
@@ -159,9 +178,24 @@ void enter(const char* function, const char* file, int line)
     record("enter").add(function).add_place(file, line);
 }
 
-void writing(const char* function, const char* file, int line)
+void writing(const char* function, unsigned long writes, const char* file, int line)
 {
-    record("write").add(function).add_place(file, line);
+    record("write").add(function).add_decimal(static_cast<long>(writes)).add_place(file, line);
+}
+
+void called(const char* function, given_reference given, const char* file, int line)
+{
+    record call("call");
+    call.add(function);
+    if (given.name != nullptr) {
+        call.add(given.name).add_address(given.target);
+    }
+    call.add_place(file, line);
+}
+
+void returned(const char* function, const char* file, int line)
+{
+    record("return").add(function).add_place(file, line);
 }
 
 }  // namespace steps

@@ -5,17 +5,33 @@
 
 // The step reports. The page's module, built with KELBO12_STEPS, tells the page
 // each thing that the run does, as it does it, with the source line that did
-// it: the script's stores into cells, its assignments of head, new_cell and
-// current, its null-reference checks, and the run frame's steps and raises
+// it: the script's stores into cells, its assignments of its references, its
+// null-reference checks, the calls and returns of its helpers, the writes that
+// each of the writer's forms tries, and the run frame's steps and raises
 // (run/steps.cpp hands each report to the module's one import beside WASI).
-// Every other build takes the plain types and the empty steps below, so the
-// programs that ship are compiled as if this file were not there.
+// The script itself is plain C++: the module compiles a copy of it whose fields
+// and references are the field and local below (web/step_source.mjs).
+//
+// Every build has the same declarations, and every report call stands in an
+// `if constexpr (steps::reporting)`. Outside the page's module that is a
+// discarded statement: the compiler checks its names and types as it checks
+// any other, and then keeps nothing of it, neither code nor a reference to a
+// definition, so the programs that ship are compiled as if the reports were
+// not there. (An empty inline report was not enough: gcc numbers the local
+// names that a Windows program's symbol table keeps, and one such call, inlined
+// in the failure report's unit, moved a number up.)
 
 namespace run {
 enum class failure_kind;
 }  // namespace run
 
 namespace steps {
+
+#if defined(KELBO12_STEPS)
+inline constexpr bool reporting = true;
+#else
+inline constexpr bool reporting = false;
+#endif
 
 // A name written into a type, as "head" is in local<cell*, "head">.
 template <std::size_t length>
@@ -30,28 +46,67 @@ struct name {
     }
 };
 
-#if defined(KELBO12_STEPS)
-
 void cell_taken(const void* storage, std::size_t size, const char* file, int line);
-void value_stored(const void* field, long value, const char* file, int line);
-void next_stored(const void* field, const void* target, const char* file, int line);
+void stored(const char* label, const void* field, long value, const char* file, int line);
+void stored(const char* label, const void* field, const void* target, const char* file, int line);
 void reference_set(const char* label, const void* target, const char* file, int line);
 void checked(const void* target, const char* file, int line);
 void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
            int line = __builtin_LINE());
-void writing(const char* function, const char* file, int line);
+void writing(const char* function, unsigned long writes, const char* file, int line);
+// A reference that a call is given, by its parameter's name; none where name == nullptr.
+struct given_reference {
+    const char* name = nullptr;
+    const void* target = nullptr;
+};
+
+// A call of one of the script's functions, from the caller's place, with the
+// reference that it is given; and its return.
+void called(const char* function, given_reference given, const char* file, int line);
+void returned(const char* function, const char* file, int line);
+
+inline void call(const char* function, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    called(function, {}, file, line);
+}
+inline void return_from(const char* function, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    returned(function, file, line);
+}
+
+// A call in progress, from its start to its return; it reports both.
+class frame {
+public:
+    frame(const char* function, const char* caller_file, int caller_line, given_reference given = {},
+          const char* file = __builtin_FILE(), int line = __builtin_LINE())
+        : function_(function), file_(file), line_(line)
+    {
+        called(function, given, caller_file, caller_line);
+    }
+    frame(const frame&) = delete;
+    frame(frame&&) = delete;
+    frame& operator=(const frame&) = delete;
+    frame& operator=(frame&&) = delete;
+    ~frame() { returned(function_, file_, line_); }
+
+private:
+    const char* function_;
+    const char* file_;
+    int line_;
+};
 
 // A constraint that no type meets, for the assignments that must not be chosen.
 template <class>
 inline constexpr bool never = false;
 
-// A value with the place in the source that gave it: the defaults of the
-// converting constructor are filled in where the conversion stands, which for
-// an assignment's right-hand side is the assignment's line.
 template <class given_type, class T>
 concept converts_to = std::is_convertible_v<const given_type&, T>;
 
+#if defined(KELBO12_STEPS)
+// A value with the place in the source that gave it: the defaults of the
+// converting constructor are filled in where the conversion stands, which for
+// an assignment's right-hand side is the assignment's line.
 template <class T>
 struct at {
     template <converts_to<T> given_type>
@@ -67,6 +122,11 @@ struct at {
     const char* file;
     int line;
 };
+#else
+// Elsewhere a value is only itself, and the functions that take one are the same functions.
+template <class T>
+using at = T;
+#endif
 
 template <class T>
 void raised(run::failure_kind kind, const at<T>& where)
@@ -75,9 +135,9 @@ void raised(run::failure_kind kind, const at<T>& where)
 }
 
 template <class T>
-void writing(const char* function, const at<T>& caller)
+void writing(const char* function, unsigned long writes, const at<T>& caller)
 {
-    writing(function, caller.file, caller.line);
+    writing(function, writes, caller.file, caller.line);
 }
 
 template <class T>
@@ -105,11 +165,7 @@ public:
     field& operator=(at<T> given)
     {
         raw_ = given.value;
-        if constexpr (requires { *raw_; }) {
-            next_stored(this, raw_, given.file, given.line);
-        } else {
-            value_stored(this, raw_, given.file, given.line);
-        }
+        stored(label.text, this, raw_, given.file, given.line);
         return *this;
     }
     // NOLINTNEXTLINE(google-explicit-constructor): reads of the field read its value
@@ -152,39 +208,5 @@ public:
 private:
     T raw_;
 };
-
-#else
-
-template <class T, name label>
-using field = T;
-template <class T, name label>
-using local = T;
-template <class T>
-using at = T;
-
-// Empty, and gone with their calls.
-template <class... given_types>
-void cell_taken(given_types... /*given*/)
-{
-}
-template <class... given_types>
-void checked(given_types... /*given*/)
-{
-}
-template <class... given_types>
-void raised(given_types... /*given*/)
-{
-}
-// Not even an empty call of it is left to inline: gcc numbers the local names
-// that a Windows program's symbol table keeps, and an inlined call in the
-// failure report's unit moved one number up.
-consteval void enter() {}
-consteval void enter(const char* /*function*/) {}
-template <class... given_types>
-void writing(given_types... /*given*/)
-{
-}
-
-#endif
 
 }  // namespace steps

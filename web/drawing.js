@@ -1,10 +1,12 @@
 // The drawing of the list as a step leaves it, in SVG drawn by hand: each
 // cell the run has made, with its address, its value and its next as an
-// arrow or a null mark, and the references head, new_cell and current as named
-// boxes with their arrows. Where the frame is wide the cells stand in a row,
-// the references beneath; where it is narrow, in a column, the references
-// beside. Every element stands where it is drawn (no transforms), so that what
-// is drawn can be read back from it.
+// arrow or a null mark, and the calls in progress: kelbo12's frame with its
+// references head, new_cell and current, and a helper's frame with its own, as
+// named boxes with their arrows. What the step changed is outlined, or drawn
+// heavier. Where the frame is wide the cells stand in a row, the frames
+// beneath; where it is narrow, in a column, the frames beside. Every element
+// stands where it is drawn (no transforms), so that what is drawn can be read
+// back from it.
 import { reference_names } from './steps.js';
 
 const namespace = 'http://www.w3.org/2000/svg';
@@ -36,7 +38,11 @@ function cells_in_order(state) {
     for (let at = state.refs.head; at !== null && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
         chain.push(at);
     }
-    const referred = new Set([...Object.values(state.refs), ...state.cells.map((cell) => cell.next)]);
+    const referred = new Set([
+        ...Object.values(state.refs),
+        ...state.frames.flatMap((frame) => Object.values(frame.locals)),
+        ...state.cells.map((cell) => cell.next),
+    ]);
     const others = state.cells.filter((cell) => !chain.includes(cell.address));
     const left = (cell) => cell.held && !referred.has(cell.address);
     return {
@@ -50,52 +56,146 @@ function cells_in_order(state) {
     };
 }
 
+// Slots 0 to 2 hold kelbo12's references, slot 3 a helper's.
 function layout(count, wide) {
     if (wide) {
         const gap = 52;
-        const slots = Math.max(count, 3);
+        const slots = Math.max(count, 4);
         return {
-            width: 16 + slots * (cell_width + gap) - gap + 16,
-            height: 164,
+            width: Math.max(16 + slots * (cell_width + gap) - gap + 16, 16 + 3 * (cell_width + gap) + 208),
+            height: 176,
             cell: (i) => ({ x: 16 + i * (cell_width + gap), y: 44 }),
-            box: (i) => ({ x: 16 + i * (cell_width + gap), y: 124 }),
+            box: (i) => ({ x: 16 + i * (cell_width + gap), y: 116 }),
+            // A frame's outline around its boxes, its label beneath them.
+            frame: (first, last, width) => ({ x: 16 + first * (cell_width + gap) - 8, y: 108, width, height: 62 }),
+            label_lines: 1,
         };
     }
     const gap = 46;
-    const slots = Math.max(count, 3);
+    const slots = Math.max(count, 4);
     return {
         width: 352,
-        height: 24 + slots * (cell_height + gap),
+        height: 24 + slots * (cell_height + gap) + 14,
         cell: (i) => ({ x: 170, y: 24 + i * (cell_height + gap) }),
         box: (i) => ({ x: 10, y: 29 + i * (cell_height + gap) }),
+        frame: (first, last) => ({
+            x: 4,
+            y: 21 + first * (cell_height + gap),
+            width: 160,
+            height: (last - first) * (cell_height + gap) + box_height + 44,
+        }),
+        label_lines: 2,
     };
 }
 
-function arrow(parent, d, from, to) {
-    return add(parent, 'path', { class: 'arrow', d, 'marker-end': 'url(#arrow-head)', 'data-from': from, 'data-to': to });
+function arrow(parent, d, from, to, changed) {
+    return add(parent, 'path', {
+        class: changed ? 'arrow changed' : 'arrow',
+        d,
+        'marker-end': changed ? 'url(#arrow-head-changed)' : 'url(#arrow-head)',
+        'data-from': from,
+        'data-to': to,
+    });
 }
 
-function next_arrow(parent, wide, from_slot, to_slot, at, target, from, to) {
+function next_arrow(parent, wide, slots, at, target, ends, changed) {
+    const [from_slot, to_slot] = slots;
+    const [from, to] = ends;
     if (wide) {
         const start = { x: at.x + value_width + (cell_width - value_width) / 2, y: at.y + cell_height / 2 };
         if (to_slot === from_slot + 1) {
-            return arrow(parent, `M${start.x} ${start.y} L${target.x} ${target.y + cell_height / 2}`, from, to);
+            return arrow(parent, `M${start.x} ${start.y} L${target.x} ${target.y + cell_height / 2}`, from, to, changed);
         }
         // Any other way round goes over the row, to the target's right end, clear of its address.
         const end = { x: target.x + cell_width - 16, y: target.y };
-        return arrow(parent, `M${start.x} ${start.y} C${start.x} ${at.y - 50} ${end.x} ${end.y - 50} ${end.x} ${end.y}`, from, to);
+        const d = `M${start.x} ${start.y} C${start.x} ${at.y - 50} ${end.x} ${end.y - 50} ${end.x} ${end.y}`;
+        return arrow(parent, d, from, to, changed);
     }
     const start = { x: at.x + value_width + (cell_width - value_width) / 2, y: at.y + cell_height };
     if (to_slot === from_slot + 1) {
-        return arrow(parent, `M${start.x} ${start.y} L${start.x} ${target.y}`, from, to);
+        return arrow(parent, `M${start.x} ${start.y} L${start.x} ${target.y}`, from, to, changed);
     }
     const side = at.x + cell_width;
     const a = at.y + cell_height / 2;
     const b = target.y + cell_height / 2;
-    return arrow(parent, `M${side} ${a} C${side + 44} ${a} ${side + 44} ${b} ${side} ${b}`, from, to);
+    return arrow(parent, `M${side} ${a} C${side + 44} ${a} ${side + 44} ${b} ${side} ${b}`, from, to, changed);
 }
 
-export function draw(svg, state, frame_width) {
+// An outline around what a step changed, apart from the shapes that are read back.
+function outline(parent, x, y, width, height, what) {
+    add(parent, 'rect', { class: 'change-outline', x: x - 4, y: y - 4, width: width + 8, height: height + 8, rx: 6, 'data-changed': what });
+}
+
+// The boxes of the references of one frame, each with its arrow or null mark.
+function reference_boxes(parent, arrows, context, frame) {
+    const { place, wide, slot_of, changes } = context;
+    frame.names.forEach((name, n) => {
+        const i = frame.first + n;
+        const at = place.box(i);
+        const target = frame.targets[name];
+        const changed = changes?.kind === 'ref' && changes.frame === frame.name && changes.name === name;
+        const group = add(parent, 'g', { class: 'reference', 'data-name': name, 'data-frame': frame.name, 'data-target': target ?? 'null' });
+        add(group, 'rect', { class: 'box', x: at.x, y: at.y, width: box_width, height: box_height, rx: 4 });
+        add(group, 'line', { class: 'divider', x1: at.x + name_width, y1: at.y, x2: at.x + name_width, y2: at.y + box_height });
+        add(group, 'text', { class: 'name', x: at.x + name_width / 2, y: at.y + box_height / 2 + 5 }, name);
+        const middle = at.x + name_width + (box_width - name_width) / 2;
+        if (target === null || !slot_of.has(target)) {
+            add(group, 'text', { class: changed ? 'null changed' : 'null', x: middle, y: at.y + box_height / 2 + 5 }, 'null');
+            if (changed) {
+                outline(context.changes_group, at.x + name_width, at.y, box_width - name_width, box_height, `null of ${name}`);
+            }
+            return;
+        }
+        const cell = place.cell(slot_of.get(target));
+        if (wide) {
+            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + 8, r: 4 });
+            const end = { x: cell.x + 18 + 36 * i, y: cell.y + cell_height };
+            arrow(arrows, `M${middle} ${at.y} L${end.x} ${end.y}`, name, target, changed);
+        } else {
+            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + box_height / 2, r: 4 });
+            const end = { x: cell.x, y: cell.y + 8 + 9 * i };
+            arrow(arrows, `M${at.x + box_width} ${at.y + box_height / 2} L${end.x} ${end.y}`, name, target, changed);
+        }
+    });
+}
+
+// A frame's outline and its label: its name, and the line it was called from.
+function frame_outline(parent, context, frame) {
+    const { place } = context;
+    const last = frame.first + Math.max(frame.names.length, 1) - 1;
+    const width = frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : 208 - 16;
+    const r = place.frame(frame.first, last, width);
+    const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
+    add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
+    // Where there is room, a step outside the script says whose it is.
+    const said = place.label_lines === 1 && frame.said === 'not running' ? 'not running: a step of the run frame' : frame.said;
+    const lines = place.label_lines === 1 ? [`${frame.name}${said === '' ? '' : `, ${said}`}`] : [frame.name, said];
+    lines.forEach((text, i) => {
+        add(group, 'text', { class: 'frame-label', x: r.x + 8, y: r.y + r.height - 8 - 15 * (lines.length - 1 - i) }, text);
+    });
+}
+
+// The frames drawn: kelbo12's, running or not, and the innermost helper's while it runs.
+function frames_drawn(state, source_path) {
+    const running = state.frames.find((frame) => frame.name === 'kelbo12');
+    const from = (frame) =>
+        frame.from.file === source_path ? `from line ${frame.from.line}` : `from ${frame.from.file}:${frame.from.line}`;
+    const script = {
+        name: 'kelbo12',
+        first: 0,
+        names: reference_names,
+        targets: state.refs,
+        running: running !== undefined,
+        said: running !== undefined ? from(running) : 'not running',
+    };
+    const helper = state.frames.find((frame) => frame.from !== null && frame.name !== 'kelbo12');
+    if (helper === undefined) {
+        return [script];
+    }
+    return [script, { name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: from(helper) }];
+}
+
+export function draw(svg, state, frame_width, changes, source_path) {
     const wide = frame_width >= 520;
     const { placed, apart } = cells_in_order(state);
     const place = layout(placed.length, wide);
@@ -105,22 +205,28 @@ export function draw(svg, state, frame_width) {
     svg.setAttribute('height', String(place.height));
     svg.dataset.layout = wide ? 'row' : 'column';
     const defs = add(svg, 'defs', {});
-    const head = add(defs, 'marker', {
-        id: 'arrow-head',
-        viewBox: '0 0 10 10',
-        refX: 9,
-        refY: 5,
-        markerWidth: 8,
-        markerHeight: 8,
-        orient: 'auto-start-reverse',
-    });
-    add(head, 'path', { d: 'M0 0 L10 5 L0 10 z', class: 'arrow-head' });
+    for (const [id, name] of [['arrow-head', 'arrow-head'], ['arrow-head-changed', 'arrow-head changed']]) {
+        const head = add(defs, 'marker', {
+            id,
+            viewBox: '0 0 10 10',
+            refX: 9,
+            refY: 5,
+            markerWidth: 8,
+            markerHeight: 8,
+            markerUnits: 'userSpaceOnUse',
+            orient: 'auto-start-reverse',
+        });
+        add(head, 'path', { d: 'M0 0 L10 5 L0 10 z', class: name });
+    }
 
     const slot_of = new Map(placed.map((cell, i) => [cell.address, i]));
+    const frames = add(svg, 'g', { class: 'frames' });
     const cells = add(svg, 'g', { class: 'cells' });
     const arrows = add(svg, 'g', { class: 'arrows' });
+    const changes_group = add(svg, 'g', { class: 'changes' });
     placed.forEach((cell, i) => {
         const at = place.cell(i);
+        const mine = changes?.cell === cell.address ? changes.kind : undefined;
         const group = add(cells, 'g', {
             class: apart.has(cell.address) ? 'cell apart' : 'cell',
             'data-address': cell.address,
@@ -136,40 +242,30 @@ export function draw(svg, state, frame_width) {
             { class: cell.value === null ? 'value unset' : 'value', x: at.x + value_width / 2, y: at.y + cell_height / 2 + 5 },
             cell.value === null ? 'not set' : String(cell.value),
         );
+        if (mine === 'cell') {
+            outline(changes_group, at.x, at.y, cell_width, cell_height, `cell ${cell.address}`);
+        } else if (mine === 'value') {
+            outline(changes_group, at.x, at.y, value_width, cell_height, `value of ${cell.address}`);
+        }
         const next_middle = at.x + value_width + (cell_width - value_width) / 2;
         if (cell.next === null || !slot_of.has(cell.next)) {
-            add(group, 'text', { class: 'null', x: next_middle, y: at.y + cell_height / 2 + 5 }, 'null');
+            add(group, 'text', { class: mine === 'next' ? 'null changed' : 'null', x: next_middle, y: at.y + cell_height / 2 + 5 }, 'null');
+            if (mine === 'next') {
+                outline(changes_group, at.x + value_width, at.y, cell_width - value_width, cell_height, `null of ${cell.address}`);
+            }
             return;
         }
         add(group, 'circle', { class: 'dot', cx: next_middle, cy: wide ? at.y + cell_height / 2 : at.y + cell_height - 6, r: 4 });
         const to = slot_of.get(cell.next);
-        next_arrow(arrows, wide, i, to, at, place.cell(to), cell.address, cell.next);
+        next_arrow(arrows, wide, [i, to], at, place.cell(to), [cell.address, cell.next], mine === 'next');
     });
 
     const boxes = add(svg, 'g', { class: 'references' });
-    reference_names.forEach((name, i) => {
-        const at = place.box(i);
-        const target = state.refs[name];
-        const group = add(boxes, 'g', { class: 'reference', 'data-name': name, 'data-target': target ?? 'null' });
-        add(group, 'rect', { class: 'box', x: at.x, y: at.y, width: box_width, height: box_height, rx: 4 });
-        add(group, 'line', { class: 'divider', x1: at.x + name_width, y1: at.y, x2: at.x + name_width, y2: at.y + box_height });
-        add(group, 'text', { class: 'name', x: at.x + name_width / 2, y: at.y + box_height / 2 + 5 }, name);
-        const middle = at.x + name_width + (box_width - name_width) / 2;
-        if (target === null || !slot_of.has(target)) {
-            add(group, 'text', { class: 'null', x: middle, y: at.y + box_height / 2 + 5 }, 'null');
-            return;
-        }
-        const cell = place.cell(slot_of.get(target));
-        if (wide) {
-            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + 8, r: 4 });
-            const end = { x: cell.x + 22 + 44 * i, y: cell.y + cell_height };
-            arrow(arrows, `M${middle} ${at.y} L${end.x} ${end.y}`, name, target);
-        } else {
-            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + box_height / 2, r: 4 });
-            const end = { x: cell.x, y: cell.y + 10 + 12 * i };
-            arrow(arrows, `M${at.x + box_width} ${at.y + box_height / 2} L${end.x} ${end.y}`, name, target);
-        }
-    });
+    const context = { place, wide, slot_of, changes, changes_group };
+    for (const frame of frames_drawn(state, source_path)) {
+        frame_outline(frames, context, frame);
+        reference_boxes(boxes, arrows, context, frame);
+    }
 }
 
 function said_cell(state, address) {

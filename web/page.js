@@ -2,12 +2,14 @@
 // standard output and standard error in a terminal as a terminal would. The
 // run is recorded as it goes (the step module's reports of what the program
 // does, and every write with what became of it) and the step view replays that
-// record: the source line, a drawing of the cells and references, and the
-// terminal as the program had left it at each step.
+// record: the source line, a drawing of the cells, the calls in progress and
+// their references, what the step changed, and the terminal as the program had
+// left it at each step, with the text that the step wrote marked.
 import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, said_of_drawing } from './drawing.js';
-import { fold_record, roads_of, words_of_step } from './steps.js';
+import { changed_said, fold_record, roads_of, said_of_frames, script_line, unreadable_report, words_of_step } from './steps.js';
+import { recording_imports } from './wasi_record.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -74,11 +76,9 @@ const compiled = WebAssembly.compile(bytes_of('kelbo12-module'));
 const source_path = element('kelbo12-source').dataset.path;
 const source_lines = element('kelbo12-source').textContent.replace(/^\n/, '').replace(/\n$/, '').split('\n');
 
-// The page takes the standard streams' writes itself (fd_write below): the shim's consoles, which
+// The page takes the standard streams' writes itself (web/wasi_record.js): the shim's consoles, which
 // make them character devices as a terminal's are, see none.
 const ignored = () => {};
-const errno_io = 29;
-const standard_output = 1;
 const standard_error = 2;
 
 // Runs the module once on ROAD ({ fault, refuse_from, refuse_through, refuse_report })
@@ -90,7 +90,6 @@ async function record_run(road) {
     const environment = road.fault ? [`KELBO12_FAULT=${road.fault}`] : [];
     const wasi = new WASI(['kelbo12'], environment, [new OpenFile(new File([])), new ConsoleStdout(ignored), new ConsoleStdout(ignored)]);
     let memory;
-    const decoder = new TextDecoder();
     let output_writes = 0;
     function refused(fd) {
         if (fd === standard_error) {
@@ -100,43 +99,13 @@ async function record_run(road) {
         const last = road.refuse_through ?? road.refuse_from;
         return road.refuse_from !== undefined && output_writes >= road.refuse_from && output_writes <= last;
     }
-    const imports = {
-        ...wasi.wasiImport,
-        // The standard streams are the page's: each write is noted whole, and refused where the road says.
-        fd_write(fd, iovs, iovs_len, nwritten) {
-            if (fd !== standard_output && fd !== standard_error) {
-                return wasi.wasiImport.fd_write(fd, iovs, iovs_len, nwritten);
-            }
-            const view = new DataView(memory.buffer);
-            const pieces = [];
-            let length = 0;
-            for (let i = 0; i < iovs_len; ++i) {
-                const base = view.getUint32(iovs + 8 * i, true);
-                const size = view.getUint32(iovs + 8 * i + 4, true);
-                pieces.push(new Uint8Array(memory.buffer, base, size).slice());
-                length += size;
-            }
-            const bytes = new Uint8Array(length);
-            let at = 0;
-            for (const piece of pieces) {
-                bytes.set(piece, at);
-                at += piece.length;
-            }
-            const refuse = refused(fd);
-            record.push({ type: 'write', fd, bytes, refused: refuse });
-            if (refuse) {
-                return errno_io;
-            }
-            view.setUint32(nwritten, length, true);
-            return 0;
-        },
-    };
-    const report = (pointer, length) => {
-        const text = decoder.decode(new Uint8Array(memory.buffer, pointer, length));
-        record.push({ type: 'report', text });
-    };
+    const { fd_write, report } = recording_imports(record, {
+        memory: () => memory,
+        other_write: wasi.wasiImport.fd_write,
+        refused,
+    });
     const instance = await WebAssembly.instantiate(await compiled, {
-        wasi_snapshot_preview1: imports,
+        wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write },
         kelbo12_steps: { report },
     });
     memory = instance.exports.memory;
@@ -149,7 +118,7 @@ async function record_run(road) {
 let roads = [];
 
 function fill_road_choice(normal) {
-    roads = roads_of(normal);
+    roads = roads_of(normal, source_path);
     const chosen = road_choice.value;
     road_choice.replaceChildren();
     const group_of = new Map();
@@ -201,11 +170,12 @@ function position_said() {
     return `step ${at + 1} of ${steps.length}`;
 }
 
-// The step's line is marked; on a step outside the file, the line where the
-// run last was in it stays in view, marked as left.
+// The step's line is marked; on a step inside a helper, the script's line
+// that called it too, more quietly; on a step outside the file, the line where
+// the run last was in it stays in view, marked as left.
 function mark_source(index) {
-    for (const marked of source_view.querySelectorAll('.current, .left')) {
-        marked.classList.remove('current', 'left');
+    for (const marked of source_view.querySelectorAll('.current, .left, .caller')) {
+        marked.classList.remove('current', 'left', 'caller');
         marked.removeAttribute('aria-current');
     }
     let shown = index;
@@ -219,6 +189,10 @@ function mark_source(index) {
     if (shown === index) {
         line.classList.add('current');
         line.setAttribute('aria-current', 'step');
+        const caller = script_line(steps[index], source_path);
+        if (caller !== undefined && caller !== steps[index].line) {
+            source_view.querySelector(`[data-line="${caller}"]`)?.classList.add('caller');
+        }
     } else {
         line.classList.add('left');
     }
@@ -227,10 +201,17 @@ function mark_source(index) {
     source_view.scrollTo({ top: Math.max(0, top), behavior: 'instant' });
 }
 
-// What the terminal shows at a step: the writes delivered by then, in order.
+// What the terminal shows at a step: the writes delivered by then, in order,
+// those of the step itself in reverse video. Text marked by the step before is
+// unmarked by writing the whole again.
+const mark_on = '\x1b[7m';
+const mark_off = '\x1b[27m';
+let shown_marked = 0;
+
 function show_terminal(step) {
     const delivered = step.writes;
-    if (delivered < shown_writes) {
+    const own = step.first_write ?? delivered;
+    if (shown_marked < shown_writes || own < shown_writes) {
         terminal.reset();
         narration.textContent = '';
         shown_writes = 0;
@@ -238,13 +219,17 @@ function show_terminal(step) {
     const decoder = new TextDecoder();
     let text = '';
     for (let i = shown_writes; i < delivered; ++i) {
+        const marked = i >= own;
+        terminal.write(marked ? mark_on : '');
         terminal.write(written[i]);
+        terminal.write(marked ? mark_off : '');
         text += decoder.decode(written[i], { stream: true });
     }
     if (text !== '') {
         narration.textContent += text;
     }
     shown_writes = delivered;
+    shown_marked = Math.min(own, delivered);
 }
 
 let written = [];
@@ -270,8 +255,13 @@ function go_to(index) {
     const step = steps[at];
     element('step-position').textContent = position_said();
     element('step-words').textContent = words_of_step(step, source_path, source_lines);
-    element('drawing-words').textContent = said_of_drawing(step.state);
-    draw(svg, step.state, svg.parentElement.clientWidth);
+    const changed = changed_said(step);
+    element('drawing-words').textContent = [
+        said_of_drawing(step.state),
+        said_of_frames(step.state, source_path),
+        ...(changed === undefined ? [] : [`changed: ${changed}`]),
+    ].join('; ');
+    draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
     svg.dataset.step = String(at + 1);
     mark_source(at);
     show_terminal(step);
@@ -322,39 +312,65 @@ function play() {
 // than disabled, since a disabled button would lose the keyboard's focus.
 let running = false;
 
+// Running: the road's record, the normal run's first where the roads are not yet known.
+async function record_of_chosen_road() {
+    let normal;
+    if (roads.length === 0) {
+        normal = await record_run({});
+        fill_road_choice(normal);
+    }
+    const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
+    // The first run is the normal road's, unless another was chosen before it ended.
+    const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
+    return first_is_road ? normal : await record_run(road);
+}
+
+// Folding: the record into its steps, and the writes that reached the streams.
+function fold(record) {
+    steps = fold_record(record);
+    written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
+    reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
+}
+
+// Showing: the page opens on the run done, the last step, its status said
+// once every write has reached the terminal.
+async function show_run() {
+    terminal.reset();
+    narration.textContent = '';
+    shown_writes = 0;
+    shown_marked = 0;
+    go_to(steps.length - 1);
+    await new Promise((resolve) => terminal.write('', resolve));
+}
+
+// A record that the step view cannot read stops it, and says why.
+function stop_view(failure) {
+    steps = [];
+    at = -1;
+    status_line.textContent = `The step view stopped: ${failure.message ?? failure}`;
+    status_line.dataset.status = '';
+    element('step-words').textContent = status_line.textContent;
+    element('step-position').textContent = 'no steps';
+}
+
 async function run() {
     running = true;
     pause();
     run_again.setAttribute('aria-disabled', 'true');
     status_line.textContent = 'Running…';
     delete status_line.dataset.status;
-    let record;
     try {
-        let normal;
-        if (roads.length === 0) {
-            normal = await record_run({});
-            fill_road_choice(normal);
-        }
-        const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
-        // The first run is the normal road's, unless another was chosen before it ended.
-        const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
-        record = first_is_road ? normal : await record_run(road);
+        fold(await record_of_chosen_road());
     } catch (failure) {
-        status_line.textContent = `The program stopped: ${failure}`;
-        status_line.dataset.status = '';
+        stop_view(failure);
         ran();
-        throw failure;
+        // A record that the view cannot read is said on the page; anything else goes on to the console too.
+        if (!(failure instanceof unreadable_report)) {
+            throw failure;
+        }
+        return;
     }
-    steps = fold_record(record);
-    written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
-    reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
-    terminal.reset();
-    narration.textContent = '';
-    shown_writes = 0;
-    // The page opens on the run done: the last step, its status said once
-    // every write has reached the terminal.
-    go_to(steps.length - 1);
-    await new Promise((resolve) => terminal.write('', resolve));
+    await show_run();
     ran();
 }
 
@@ -402,7 +418,7 @@ element('step-view').addEventListener('keydown', (event) => {
 // The drawing takes the frame's width: laid out again when that changes.
 new ResizeObserver(() => {
     if (at >= 0) {
-        draw(svg, steps[at].state, svg.parentElement.clientWidth);
+        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
     }
 }).observe(svg.parentElement);
 

@@ -81,9 +81,12 @@ function source_lines(source_dir) {
     return readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8').split('\n');
 }
 
-// What the line of each kind of record must hold, in the script's file.
-function line_fits(fields, text) {
+// What the line of each kind of record must hold, in the script's file: a
+// call stands on its caller's line, a return on the line that opens the
+// function's body, after the line that names it.
+function line_fits(fields, lines, line) {
     const [kind, first] = fields;
+    const text = lines[line - 1] ?? '';
     const patterns = {
         cell: /heap_allocate\(/,
         value: /->value = /,
@@ -92,7 +95,11 @@ function line_fits(fields, text) {
         check: /access_check\(/,
         raise: /access_check\(|heap_allocate\(/,
         write: new RegExp(`\\b${first}\\(`),
+        call: new RegExp(`\\b${first}\\(`),
     };
+    if (kind === 'return') {
+        return text === '{' && new RegExp(`\\b${first}\\(`).test(lines[line - 2] ?? '');
+    }
     return patterns[kind]?.test(text) ?? false;
 }
 
@@ -103,25 +110,40 @@ function check_places(records, source_dir) {
         assert.ok(!file.startsWith('/') && !file.startsWith('.'), `${fields.join(' ')}: the path is not the project's`);
         if (file === 'demo/kelbo12.cpp') {
             const text = lines[Number(line) - 1] ?? '';
-            assert.ok(line_fits(fields, text), `${fields.join(' ')}: line ${line} reads ${JSON.stringify(text)}`);
+            assert.ok(line_fits(fields, lines, Number(line)), `${fields.join(' ')}: line ${line} reads ${JSON.stringify(text)}`);
         } else {
-            assert.ok(['enter', 'raise'].includes(fields[0]), `${fields.join(' ')}: a step of the script outside its file`);
+            assert.ok(
+                ['enter', 'raise'].includes(fields[0]) || fields[1] === 'kelbo12',
+                `${fields.join(' ')}: a step of the script outside its file`,
+            );
         }
     }
 }
 
-// Replays the records into the cells and references that they describe, and
-// gives each state of the chain read from head, as it changes.
+// Replays the records into the cells, the calls in progress and their
+// references, and gives each state of the chain read from head, as it changes.
+// A reference set belongs to the innermost call; the script's are kelbo12's.
 function replay(records) {
     const cells = new Map();
-    const references = { head: 'null', new_cell: 'null', current: 'null' };
+    const frames = [];
+    const references = () => frames.find((f) => f.name === 'kelbo12')?.locals ?? {};
     const known = (address, what) =>
         assert.ok(address === 'null' || cells.has(address), `${what}: ${address} is no cell that the heap gave`);
     const states = [];
+    const calls = [];
     for (const fields of records) {
         const [kind, a, b] = fields;
         const what = fields.join(' ');
-        if (kind === 'cell') {
+        if (kind === 'call') {
+            frames.unshift({ name: a, locals: {} });
+            calls.push(`${a} from ${fields.at(-1)}${fields.length === 6 ? ` with ${b} ${fields[3]}` : ''}`);
+            if (fields.length === 6) {
+                known(fields[3], what);
+            }
+        } else if (kind === 'return') {
+            assert.equal(frames[0]?.name, a, `${what}: not the innermost call`);
+            frames.shift();
+        } else if (kind === 'cell') {
             assert.ok(!cells.has(a), `${what}: a second cell at one address`);
             cells.set(a, { value: '?', next: 'unset' });
         } else if (kind === 'value') {
@@ -132,14 +154,21 @@ function replay(records) {
             known(b, what);
             cells.get(a).next = b;
         } else if (kind === 'ref') {
-            assert.ok(a in references, `${what}: no reference of the script is named ${a}`);
+            assert.ok(frames.length > 0, `${what}: a reference outside any call`);
             known(b, what);
-            references[a] = b;
+            frames[0].locals[a] = b;
         } else if (kind === 'check') {
-            assert.ok(Object.values(references).includes(a), `${what}: no reference holds what was checked`);
+            assert.ok(Object.values(frames[0]?.locals ?? {}).includes(a), `${what}: no reference holds what was checked`);
+        } else if (kind === 'write') {
+            assert.match(b ?? '', /^[0-9]+$/, `${what}: no count of writes`);
+            assert.ok(['put', 'put_line', 'new_line'].includes(a), `${what}: no form of the writer`);
+        }
+        if (!frames.some((f) => f.name === 'kelbo12')) {
+            continue;
         }
         const chain = [];
-        for (let at = references.head; at !== 'null' && at !== 'unset' && chain.length <= cells.size; ) {
+        const { head = 'null' } = references();
+        for (let at = head; at !== 'null' && at !== 'unset' && chain.length <= cells.size; ) {
             chain.push(cells.get(at).value);
             at = cells.get(at).next;
         }
@@ -148,7 +177,7 @@ function replay(records) {
             states.push(state);
         }
     }
-    return { states, cells };
+    return { states, cells, calls, open: frames.map((f) => f.name) };
 }
 
 function script(source_dir, transcript) {
@@ -158,18 +187,44 @@ function script(source_dir, transcript) {
 
     // The script's own order: head alone, with its value not yet set, then 14;
     // 21 attached behind it; 35 inserted between them.
-    const { states, cells } = replay(records);
+    const { states, cells, calls, open } = replay(records);
     assert.deepEqual(states, ['', '?', '14', '14 → 21', '14 → 35 → 21']);
     assert.equal(cells.size, 3, 'three cells');
+    // Each call from the script's line that makes it, each returned from; put_value given the cell it writes.
+    const addresses = [...cells.keys()];
+    const given = (n) => `with c ${addresses[n]}`;
+    const main = readFileSync(join(source_dir, 'run/main.cpp'), 'utf8').split('\n');
+    const script_called = main.findIndex((text) => text.includes('steps::call("kelbo12")')) + 1;
+    assert.deepEqual(calls, [
+        `kelbo12 from ${script_called}`,
+        'create_cell from 52',
+        'create_cell from 53',
+        `put_value from 58 ${given(0)}`,
+        `put_value from 70 ${given(1)}`,
+        `put_value from 80 ${given(0)}`,
+        `put_value from 83 ${given(1)}`,
+        'create_cell from 90',
+        `put_value from 92 ${given(2)}`,
+        `put_value from 102 ${given(0)}`,
+        `put_value from 105 ${given(2)}`,
+        `put_value from 105 ${given(1)}`,
+    ]);
+    assert.deepEqual(open, [], 'calls left without their return');
     assert.deepEqual(records.filter((f) => f[0] === 'raise'), []);
     assert.equal(result.status, 0);
     assert.equal(result.stdout.toString('latin1'), readFileSync(transcript, 'latin1'));
     assert.equal(result.stderr.length, 0);
 
-    // Each write of the script follows the report that names its line, and a
-    // text that the line spells is the text written.
+    // Each write of the script follows the report that names its line and
+    // counts it, and a text that the line spells is the text written.
     const lines = source_lines(source_dir);
     result.events.forEach((event, i) => {
+        if (event.report?.startsWith('write ')) {
+            const following = result.events.slice(i + 1);
+            const next_report = following.findIndex((e) => e.report !== undefined);
+            const writes = following.slice(0, next_report < 0 ? following.length : next_report).length;
+            assert.equal(Number(event.report.split(' ')[2]), writes, `${event.report}: the writes that follow it`);
+        }
         if (event.write !== 1) {
             return;
         }
@@ -183,7 +238,7 @@ function script(source_dir, transcript) {
     });
     // The run frame's steps around the script.
     const entered = records.filter((f) => f[0] === 'enter').map((f) => f[1]);
-    assert.deepEqual(entered, ['start_up', 'kelbo12', 'shut_down', 'finalize']);
+    assert.deepEqual(entered, ['start_up', 'shut_down', 'finalize']);
     assert.deepEqual(records.slice(0, 2).map((f) => f[1]), ['start_up', 'kelbo12']);
     console.log(`${records.length} reports; the chain: ${states.slice(1).join(' | ')}`);
 }

@@ -235,7 +235,12 @@ function install_reader() {
             if (!within(box(label.getBBox()), rect, 1)) {
                 problems.push(`"${label.textContent}" runs out of its box`);
             }
-            return { rect, null_mark: group.querySelector('.null') !== null };
+            return {
+                rect,
+                label_box: box(label.getBBox()),
+                null_mark: group.querySelector('.null') !== null,
+                null_changed: group.querySelector('.null.changed') !== null,
+            };
         };
         const cells = [...svg.querySelectorAll('.cell')].map((group) => {
             const address = group.querySelector('.address');
@@ -265,8 +270,12 @@ function install_reader() {
         const arrows = [...svg.querySelectorAll('.arrow')].map((path) => {
             const start = path.getPointAtLength(0);
             const end = path.getPointAtLength(path.getTotalLength());
-            return { start: { x: start.x, y: start.y }, end: { x: end.x, y: end.y } };
+            return { start: { x: start.x, y: start.y }, end: { x: end.x, y: end.y }, changed: path.classList.contains('changed') };
         });
+        // What the step changed is drawn so: an outline around it, or its arrow or null mark drawn as changed.
+        const outlines = [...svg.querySelectorAll('.change-outline')].map(rect_of);
+        const outlined = (r) => outlines.some((o) => within(r, o, 0));
+        const next_marked = (from) => from.null_changed || arrows.some((a) => a.changed && inside(a.start, from.rect, 1));
         const target_of = (owner, from) => {
             const leaving = arrows.filter((a) => inside(a.start, from.rect, 1));
             if (leaving.length > 1 || (leaving.length === 1) === from.null_mark) {
@@ -288,9 +297,20 @@ function install_reader() {
         if (!within(box(drawing), box(frame), 1)) {
             problems.push(`the drawing (${drawing.width}x${drawing.height}) is cut by its frame`);
         }
+        const marks = {
+            ...Object.fromEntries(
+                cells.flatMap((c) => [
+                    [`cell ${c.address}`, outlined(c.rect)],
+                    [`value of ${c.address}`, !outlined(c.rect) && outlined(c.label_box)],
+                    [`next of ${c.address}`, next_marked(c)],
+                ]),
+            ),
+            ...Object.fromEntries(refs.map((r) => [r.name, next_marked(r)])),
+        };
         return {
             cells: cells.map((c) => ({ address: c.address, value: c.value, next: target_of(`cell ${c.address}`, c) })),
             refs: Object.fromEntries(refs.map((r) => [r.name, target_of(r.name, r)])),
+            marked: Object.keys(marks).filter((name) => marks[name]),
             problems,
         };
     }
@@ -307,6 +327,22 @@ function install_reader() {
         return rows;
     }
 
+    // The text that the terminal shows marked, in reverse video, row after row.
+    function terminal_marked() {
+        const buffer = globalThis.kelbo12_terminal.buffer.active;
+        let text = '';
+        for (let i = 0; i < buffer.length; ++i) {
+            const line = buffer.getLine(i);
+            for (let j = 0; j < line.length; ++j) {
+                const cell = line.getCell(j);
+                if (cell.isInverse()) {
+                    text += cell.getChars() || ' ';
+                }
+            }
+        }
+        return text;
+    }
+
     function snapshot() {
         const status = document.getElementById('status');
         return {
@@ -314,6 +350,8 @@ function install_reader() {
             words: document.getElementById('step-words').textContent,
             drawing_words: document.getElementById('drawing-words').textContent,
             marked: document.querySelector('#source .current')?.dataset.line ?? null,
+            caller: document.querySelector('#source .caller')?.dataset.line ?? null,
+            terminal_marked: terminal_marked(),
             drawn: drawn(),
             rows: terminal_rows(),
             narration: document.getElementById('narration').textContent,
@@ -434,7 +472,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
     };
     const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-    const attach_line = line_of(readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8'), '', 'head->next = new_cell;');
+    const demo_text = readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8');
+    const attach_line = line_of(demo_text, '', 'head->next = new_cell;');
+    // The lines of the helpers' bodies where the run takes a step: create_cell's and put_value's.
+    const helper_lines = demo_text.split('\n').flatMap((text, i) => (/created|console::put\(c\./.test(text) ? [i + 1] : []));
     const reader = (method, ...args) =>
         driver.evaluate((m, a) => globalThis.kelbo12_steps_reader[m](...a), method, args);
 
@@ -493,8 +534,55 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             );
             check(s.words !== '', `${what}, ${s.position}: the step is not said in words`);
             check((s.status !== null) === (i === total - 1), `${what}, ${s.position}: the status reads "${s.status_text}"`);
+            if (i > 0) {
+                check_marks(all[i - 1], s, `${what}, ${s.position}`);
+            }
+            // The terminal marks what this step wrote, and nothing that an earlier step did.
+            const own = i > 0 && s.narration.startsWith(all[i - 1].narration) ? s.narration.slice(all[i - 1].narration.length) : null;
+            check(
+                own === null || s.terminal_marked === own.replaceAll('\n', ''),
+                `${what}, ${s.position}: the terminal marks ${JSON.stringify(s.terminal_marked)}, not the step's ${JSON.stringify(own)}`,
+            );
+            // The words for screen readers say the change that is drawn, and the calling line of a helper's step.
+            check(
+                (s.drawn.marked.length === 1) === s.drawing_words.includes('; changed: ') &&
+                    (s.caller === null || s.drawing_words.includes(`, called from line ${s.caller}; `)),
+                `${what}, ${s.position}: the drawing's words "${s.drawing_words}" do not say its change or its call`,
+            );
+            // A step inside a helper marks the script's line that called it too, and is said on that line.
+            const in_helper = s.marked !== null && helper_lines.includes(Number(s.marked));
+            check(
+                in_helper === (s.caller !== null) && (s.caller === null || s.words.startsWith(`line ${s.caller}: `)),
+                `${what}, ${s.position}: on line ${s.marked}, the caller's mark is on ${s.caller} ("${s.words}")`,
+            );
         });
         return all;
+    }
+
+    // Whatever the drawing shows changed from the step before is marked so, and nothing else is.
+    function check_marks(before, after, what) {
+        const was = new Map(before.drawn.cells.map((c) => [c.address, c]));
+        const differences = [];
+        for (const cell of after.drawn.cells) {
+            const old = was.get(cell.address);
+            if (old === undefined) {
+                differences.push(`cell ${cell.address}`);
+            } else if (old.value !== cell.value) {
+                differences.push(`value of ${cell.address}`);
+            } else if (old.next !== cell.next) {
+                differences.push(`next of ${cell.address}`);
+            }
+        }
+        for (const [name, target] of Object.entries(after.drawn.refs)) {
+            if (name in before.drawn.refs && before.drawn.refs[name] !== target) {
+                differences.push(name);
+            }
+        }
+        const marked = after.drawn.marked;
+        check(
+            differences.every((d) => marked.includes(d)) && marked.length <= 1,
+            `${what}: the drawing changed ${JSON.stringify(differences)} but marks ${JSON.stringify(marked)} ("${after.words}")`,
+        );
     }
 
     function check_normal_steps(all, what) {
@@ -530,13 +618,21 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         });
     }
 
-    // The first steps that show 14 alone and 14 → 21, and the last, 14 → 35 → 21.
+    // The first steps that show 14 alone and 14 → 21, and the last, 14 → 35 → 21;
+    // the third cell's step inside create_cell, called from line 90, once created
+    // refers to it; and the insertion's store on line 96, its arrow marked.
     const normal_shots = (all) => {
         const { states } = named_states(all);
+        const inside = all.findIndex((s) => s.words.startsWith('line 90: new_cell = create_cell(); created now refers to'));
+        const insertion = all.findIndex((s) => s.marked === '96' && s.words.includes('now refers to'));
+        check(inside >= 0 && all[inside].drawn.refs.created !== undefined, 'no step inside create_cell, called from line 90, draws created');
+        check(insertion >= 0 && all[insertion].drawn.marked.length === 1, 'the store on line 96 is not marked in the drawing');
         return [
             ['14', states.indexOf(state_after(6))],
             ['14-21', states.indexOf(state_after(9))],
             ['14-35-21', all.length - 1],
+            ['create-cell-from-line-90', inside],
+            ['insertion-line-96', insertion],
         ];
     };
 
@@ -617,6 +713,13 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
         const reported = after.some((s) => (road.refuse_report ? /standard error refuses/i : /standard error takes the report/i).test(s.words));
         check(reported, `${what}: no step after the raise shows the report ${road.refuse_report ? 'refused' : 'written'}`);
+        // The heap's road at its report, for the eye.
+        if (road.kind === 'STORAGE_ERROR' && road.option === '[data-fault="heap:3"]') {
+            const report = all.findIndex((s) => /standard error takes the report/i.test(s.words));
+            await reader('walk', 'step-back', all.length - 1 - report);
+            await reader('painted');
+            await driver.screenshot(join(screenshots, `${prefix}heap-road-report.png`));
+        }
     }
 
     try {

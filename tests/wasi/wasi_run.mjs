@@ -5,6 +5,8 @@
 // where the module has it) as the module made them.
 import { readFileSync } from 'node:fs';
 
+import { recording_imports } from '../../web/wasi_record.js';
+
 // node:wasi announces itself as experimental; the tests' own output need not carry it.
 const emit_warning = process.emitWarning;
 process.emitWarning = function (warning, ...rest) {
@@ -17,7 +19,6 @@ process.emitWarning = function (warning, ...rest) {
 // (Imported only now: it announces itself as it loads.)
 const { WASI } = await import('node:wasi');
 
-const eio = 29;
 const compiled = new Map();
 
 function module_of(path) {
@@ -33,42 +34,28 @@ export function imports_of(path) {
 
 // run(path, { env, refuse_stdout: [N...] (the Nth writes to standard output,
 // counted from 1), refuse_stderr: every write to standard error })
-// gives { events, stdout, stderr, status }: events in order, each
+// gives { record, events, stdout, stderr, status }: the record as the page
+// keeps it (web/wasi_record.js), with the exit, and its events in order, each
 // { write: fd, bytes, refused } or { report: text }.
 export function run(path, { env = {}, refuse_stdout = [], refuse_stderr = false } = {}) {
     const wasi = new WASI({ version: 'preview1', args: ['kelbo12'], env, returnOnExit: true });
-    const events = [];
+    const record = [];
     let instance;
     let stdout_writes = 0;
-    const fd_write = (fd, iovs, iovs_length, written) => {
-        if (fd !== 1 && fd !== 2) {
-            return wasi.wasiImport.fd_write(fd, iovs, iovs_length, written);
-        }
-        const memory = new DataView(instance.exports.memory.buffer);
-        const pieces = [];
-        for (let i = 0; i < iovs_length; ++i) {
-            const base = memory.getUint32(iovs + 8 * i, true);
-            const length = memory.getUint32(iovs + 8 * i + 4, true);
-            pieces.push(new Uint8Array(instance.exports.memory.buffer, base, length).slice());
-        }
-        const bytes = Buffer.concat(pieces);
-        const refused = fd === 1 ? refuse_stdout.includes(++stdout_writes) : refuse_stderr;
-        events.push({ write: fd, bytes, refused });
-        if (refused) {
-            return eio;
-        }
-        memory.setUint32(written, bytes.length, true);
-        return 0;
-    };
-    const report = (pointer, length) => {
-        const text = Buffer.from(instance.exports.memory.buffer, pointer, length).toString('latin1');
-        events.push({ report: text });
-    };
+    const { fd_write, report } = recording_imports(record, {
+        memory: () => instance.exports.memory,
+        other_write: wasi.wasiImport.fd_write,
+        refused: (fd) => (fd === 1 ? refuse_stdout.includes(++stdout_writes) : refuse_stderr),
+    });
     instance = new WebAssembly.Instance(module_of(path), {
         wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write },
         kelbo12_steps: { report },
     });
     const status = wasi.start(instance);
+    const events = record.map((e) =>
+        e.type === 'write' ? { write: e.fd, bytes: Buffer.from(e.bytes), refused: e.refused } : { report: e.text },
+    );
+    record.push({ type: 'exit', status });
     const taken = (fd) => Buffer.concat(events.filter((e) => e.write === fd && !e.refused).map((e) => e.bytes));
-    return { events, stdout: taken(1), stderr: taken(2), status };
+    return { record, events, stdout: taken(1), stderr: taken(2), status };
 }

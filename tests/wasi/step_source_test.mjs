@@ -1,0 +1,81 @@
+// step_source_test.mjs CASE SOURCE_DIR FILE
+//   copy SOURCE_DIR COPY
+//     the copy of demo/kelbo12.cpp that the page's module compiled differs from
+//     the file only by its two opening lines and, each on its own line, the
+//     fields of struct cell, the cell* references and the two helpers' frames;
+//     no line moves;
+//   page SOURCE_DIR PAGE
+//     the page shows demo/kelbo12.cpp byte for byte.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const [test_case, source_dir, file] = process.argv.slice(2);
+const source = readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8');
+
+// Each change that the copy may make, undone: the line of the file that it was
+// made from, or undefined where the pattern does not fit.
+const undo = {
+    field: (line) => {
+        const m = /^(\s+)steps::field<([^,]+), "(\w+)"> (\w+);$/.exec(line);
+        return m && m[3] === m[4] ? { name: m[3], line: `${m[1]}${m[2]} ${m[3]};` } : undefined;
+    },
+    local: (line) => {
+        const m = /^(\s+)(const )?steps::local<cell\*, "(\w+)"> (\w+) = (.*)$/.exec(line);
+        return m && m[3] === m[4] ? { name: m[3], line: `${m[1]}cell*${m[2] ? ' const' : ''} ${m[3]} = ${m[5]}` } : undefined;
+    },
+    signature: (line) => {
+        const m = /^(.*\w+\()(.*?)(, )?const char\* caller_file = __builtin_FILE\(\), int caller_line = __builtin_LINE\(\)\)$/.exec(line);
+        return m && (m[2] === '') === (m[3] === undefined) ? { name: /(\w+)\($/.exec(m[1])[1], line: `${m[1]}${m[2]})` } : undefined;
+    },
+    frame: (line, before) => {
+        const m = /^\{ const steps::frame frame\("(\w+)", caller_file, caller_line(, \{"(\w+)", &(\w+)\})?\);$/.exec(line);
+        if (!m || !before.includes(`${m[1]}(`) || m[2] !== undefined !== before.includes(`const cell& ${m[3]},`) || m[3] !== m[4]) {
+            return undefined;
+        }
+        return { name: m[1], line: '{' };
+    },
+};
+
+function copy() {
+    const lines = readFileSync(file, 'utf8').split('\n');
+    assert.deepEqual(lines.slice(0, 2), ['#include "run/steps.h"', '#line 1 "demo/kelbo12.cpp"']);
+    const copied = lines.slice(2);
+    const original = source.split('\n');
+    assert.equal(copied.length, original.length, 'the copy has another number of lines');
+    const changed = { field: [], local: [], signature: [], frame: [] };
+    copied.forEach((line, i) => {
+        if (line === original[i]) {
+            return;
+        }
+        const undone = Object.entries(undo)
+            .map(([kind, f]) => [kind, f(line, copied[i - 1] ?? '')])
+            .find(([, u]) => u !== undefined);
+        assert.ok(undone, `line ${i + 1}: ${JSON.stringify(line)} is no change that the copy may make`);
+        const [kind, { name, line: was }] = undone;
+        assert.equal(was, original[i], `line ${i + 1}, ${kind} ${name}: not made from the file's line`);
+        changed[kind].push(name);
+    });
+    assert.deepEqual(changed, {
+        field: ['value', 'next'],
+        local: ['created', 'head', 'new_cell', 'current'],
+        signature: ['create_cell', 'put_value'],
+        frame: ['create_cell', 'put_value'],
+    });
+    console.log(`the copy differs from demo/kelbo12.cpp on ${Object.values(changed).flat().length} lines, each as it may`);
+}
+
+function page() {
+    const html = readFileSync(file, 'utf8');
+    const m = /<script id="kelbo12-source" type="text\/plain" data-path="demo\/kelbo12.cpp">([\s\S]*?)<\/script>/.exec(html);
+    assert.ok(m, 'the page holds no source');
+    assert.ok(m[1] === source, 'the source in the page is not demo/kelbo12.cpp byte for byte');
+    console.log(`the page holds demo/kelbo12.cpp, ${Buffer.byteLength(source)} bytes, as it is`);
+}
+
+const cases = { copy, page };
+if (!(test_case in cases) || file === undefined) {
+    process.stderr.write('usage: step_source_test.mjs copy|page SOURCE_DIR FILE\n');
+    process.exit(2);
+}
+cases[test_case]();
