@@ -8,6 +8,12 @@ import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, said_of_drawing } from './drawing.js';
 import { fold_record, roads_of, words_of_step } from './steps.js';
+import { install_predict } from './predict.js';
+import { install_step_address } from './step_address.js';
+import { install_jump } from './jump.js';
+import { install_handout } from './handout.js';
+import { install_save_drawing } from './save_drawing.js';
+import { install_embed } from './embed.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -171,6 +177,7 @@ function fill_road_choice(normal) {
         group_of.get(road.group).append(option);
     }
     road_choice.value = chosen !== '' && Number(chosen) < roads.length ? chosen : '0';
+    lesson.roads_known.forEach((listener) => listener());
 }
 
 function show_source() {
@@ -279,6 +286,7 @@ function go_to(index) {
             frame.dataset.step = String(at + 1);
         }
     });
+    lesson.shown.forEach((listener) => listener(at));
 }
 
 let playing;
@@ -346,9 +354,10 @@ async function run() {
     terminal.reset();
     narration.textContent = '';
     shown_writes = 0;
-    // The page opens on the run done: the last step, its status said once
-    // every write has reached the terminal.
-    go_to(steps.length - 1);
+    lesson.recorded.forEach((listener) => listener());
+    // The page opens on the run done: the last step (or the one its address
+    // names), its status said once every write has reached the terminal.
+    go_to(lesson.opening(steps.length));
     await new Promise((resolve) => terminal.write('', resolve));
     ran();
 }
@@ -370,11 +379,16 @@ const step_by = {
     'step-forward': () => at + 1,
     'step-last': () => steps.length - 1,
 };
-for (const [id, target] of Object.entries(step_by)) {
-    element(id).addEventListener('click', () => {
-        pause();
-        go_to(target());
-    });
+function step_with(id) {
+    pause();
+    if (id === 'step-forward') {
+        lesson.forward();
+    } else {
+        go_to(step_by[id]());
+    }
+}
+for (const id of Object.keys(step_by)) {
+    element(id).addEventListener('click', () => step_with(id));
 }
 element('step-play').addEventListener('click', () => {
     if (playing === undefined) {
@@ -387,12 +401,12 @@ element('step-play').addEventListener('click', () => {
 const keys = { ArrowLeft: 'step-back', ArrowRight: 'step-forward', Home: 'step-first', End: 'step-last' };
 element('step-view').addEventListener('keydown', (event) => {
     const id = keys[event.key];
-    if (id === undefined || event.altKey || event.ctrlKey || event.metaKey || event.target.tagName === 'SELECT') {
+    // A choice, a radio group or the slider keeps its own arrow keys.
+    if (id === undefined || event.altKey || event.ctrlKey || event.metaKey || event.target.matches('select, input')) {
         return;
     }
     event.preventDefault();
-    pause();
-    go_to(step_by[id]());
+    step_with(id);
 });
 // The drawing takes the frame's width: laid out again when that changes.
 new ResizeObserver(() => {
@@ -400,6 +414,37 @@ new ResizeObserver(() => {
         draw(svg, steps[at].state, svg.parentElement.clientWidth);
     }
 }).observe(svg.parentElement);
+
+// What the lesson's features take from the page: its steps and where it is,
+// the way to a step, and word of each step shown and each run recorded.
+const lesson = {
+    steps: () => steps,
+    at: () => at,
+    go_to,
+    written: () => written,
+    roads: () => roads,
+    road: () => ({ ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked }),
+    road_choice,
+    refuse_report,
+    version: element('kelbo12-source').dataset.version,
+    source_path,
+    source_lines,
+    source_view,
+    svg,
+    pause,
+    words_of: (step) => words_of_step(step, source_path, source_lines),
+    forward: () => go_to(at + 1),
+    opening: (count) => count - 1,
+    roads_known: [],
+    recorded: [],
+    shown: [],
+};
+install_embed(lesson);
+install_predict(lesson);
+install_step_address(lesson);
+install_jump(lesson);
+install_handout(lesson);
+install_save_drawing(lesson);
 
 show_source();
 run();

@@ -22,6 +22,8 @@ const keys = {
     Space: '\uE00D',
     ArrowRight: '\uE014',
     ArrowLeft: '\uE012',
+    ArrowDown: '\uE015',
+    ArrowUp: '\uE013',
     Home: '\uE011',
     End: '\uE010',
     Shift: '\uE008',
@@ -185,6 +187,13 @@ export async function launch(webdriver, minibrowser) {
         },
         async screenshot(path) {
             writeFileSync(path, Buffer.from(await in_session('GET', '/screenshot'), 'base64'));
+        },
+        async enter_frame(selector) {
+            const element = await in_session('POST', '/element', { using: 'css selector', value: selector });
+            await in_session('POST', '/frame', { id: element });
+        },
+        async leave_frame() {
+            await in_session('POST', '/frame', { id: null });
         },
         problems: () => [],
         close,

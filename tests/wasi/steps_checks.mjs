@@ -212,7 +212,7 @@ export function roads_of(transcript, source_dir) {
 }
 
 // Installed in the page: reads back what the step view shows.
-function install_reader() {
+export function install_reader() {
     const number = (node, name) => Number(node.getAttribute(name));
     const rect_of = (node) => ({ x: number(node, 'x'), y: number(node, 'y'), w: number(node, 'width'), h: number(node, 'height') });
     const inside = (p, r, slack) => p.x >= r.x - slack && p.x <= r.x + r.w + slack && p.y >= r.y - slack && p.y <= r.y + r.h + slack;
@@ -384,7 +384,7 @@ function install_reader() {
 
 // The drawing's states, one line each with the cells named by their creation
 // order, and what is wrong with the addresses.
-function named_states(snapshots) {
+export function named_states(snapshots) {
     const names = new Map();
     const problems = [];
     const states = snapshots.map((s) => {
