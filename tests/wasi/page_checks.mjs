@@ -304,7 +304,8 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         await heard(desktop);
 
         // The phone size, the page loaded again.
-        const narrow = await load_at(phone, () => driver.reload());
+        // Opened anew: a reload would land on the step that the address now names.
+        const narrow = await load_at(phone, () => driver.open(url));
         check(
             ['auto', 'scroll'].includes(narrow.frame_overflow) && narrow.frame_scroll_width >= narrow.screen_width,
             `${phone.name}: the terminal's last columns cannot be reached (overflow ${narrow.frame_overflow}, ` +

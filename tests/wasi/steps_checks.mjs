@@ -691,7 +691,8 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
 
         if (!every_road) {
-            await loaded_at(phone, () => driver.reload());
+            // Opened anew: a reload would land on the step that the address now names.
+            await loaded_at(phone, () => driver.open(url));
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
