@@ -114,6 +114,12 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         return all;
     }
     const without_line = ({ line, ...shown }) => shown;
+    // What differs between two steps shown, said briefly.
+    const differs = (a, b) =>
+        Object.keys(b)
+            .filter((key) => !same(a[key], b[key]))
+            .map((key) => `${key}: ${JSON.stringify(a[key]).slice(0, 300)} where ${JSON.stringify(b[key]).slice(0, 300)} was expected`)
+            .join('; ');
     const position_of = (shown) => Number(/^step (\d+)/.exec(shown.position)[1]) - 1;
 
     // The answer that the drawing of STEP gives to a question about OWNER.
@@ -309,7 +315,7 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         for (const [n, index] of [...at_96, at_96[0]].entries()) {
             await driver.press('Enter', false);
             const shown = await reader('now');
-            check(same(without_line(shown), without_line(plain[index])), `${desktop.name}: Enter ${n + 1} on line 96 shows ${shown.position}, not ${plain[index].position}`);
+            check(same(without_line(shown), without_line(plain[index])), `${desktop.name}: Enter ${n + 1} on line 96 shows ${differs(shown, without_line(plain[index]))}`);
             check((await said('lesson-note')) === `Line 96: step ${index + 1} of ${plain.length}.`, `${desktop.name}: the jump says "${await said('lesson-note')}"`);
         }
         // Line 1 is no step's.
@@ -328,7 +334,7 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.press('ArrowLeft', false);
         const back_one = await reader('now');
         const valuetext = await driver.evaluate(() => document.getElementById('step-slider').getAttribute('aria-valuetext'));
-        check(same(without_line(back_one), without_line(plain[plain.length - 2])) && valuetext === `step ${plain.length - 1} of ${plain.length}, ${plain[plain.length - 2].words}`, `${desktop.name}: the slider's ArrowLeft shows ${back_one.position}, said "${valuetext}"`);
+        check(same(without_line(back_one), without_line(plain[plain.length - 2])) && valuetext === `step ${plain.length - 1} of ${plain.length}, ${plain[plain.length - 2].words}`, `${desktop.name}: the slider's ArrowLeft shows ${differs(back_one, without_line(plain[plain.length - 2]))}, said "${valuetext}"`);
         await driver.press('Home', false);
         check(same(without_line(await reader('now')), without_line(plain[0])), `${desktop.name}: the slider's Home does not show step 1`);
     }
