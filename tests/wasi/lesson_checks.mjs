@@ -482,26 +482,32 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.leave_frame();
     }
 
-    async function phone_question() {
+    // On a phone: the question for head->next = new_cell, reached by the slider, answered by touch.
+    async function phone_question(plain) {
         await driver.set_size(phone.width, phone.height, true);
         await driver.open(url);
         await loaded(phone.name);
         await driver.click('#predict');
-        await driver.click('#step-first');
-        for (let i = 0; i < 5 && (await driver.evaluate(question_in_page)) === null; ++i) {
-            await driver.click('#step-forward');
-        }
+        const before = plain.findIndex((s) => s.words.includes('head->next = new_cell;')) - 1;
+        await driver.evaluate((value) => {
+            const slider = document.getElementById('step-slider');
+            slider.value = String(value);
+            slider.dispatchEvent(new Event('input'));
+        }, before + 1);
+        await driver.click('#step-forward');
         const question = await driver.evaluate(question_in_page);
-        check(question !== null && question.owner === 'head', `${phone.name}: the first question is ${JSON.stringify(question)}, not where head will point`);
+        const answer = answer_in(plain[before + 1], question?.owner);
+        check(question !== null && question.owner === plain[before].drawn.refs.head, `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`);
         await driver.evaluate(() => document.getElementById('question').scrollIntoView({ block: 'start' }));
         await axe(`${phone.name}, a question open`);
         await reader('painted');
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}-question.png`));
-        // A touch, where the driver can touch, on the choice null.
-        const answer = driver.tap ?? driver.click;
-        await answer('#choices input[value="null"]');
-        await driver.click('#answer');
-        check((await said('predict-said')).startsWith('Right:'), `${phone.name}: null by touch for head says "${await said('predict-said')}"`);
+        // A touch, where the driver can touch, on the choice; then on Answer.
+        const touch = driver.tap ?? driver.click;
+        await touch(`#choices input[value="${answer}"]`);
+        await touch('#answer');
+        const verdict = await said('predict-said');
+        check(verdict.startsWith('Right:') && verdict.includes(plain[before + 1].words), `${phone.name}: ${answer} by touch says "${verdict}"`);
         await heard(phone.name);
     }
 
@@ -523,7 +529,7 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await link_checks();
         await heard(`${desktop.name}, links`);
         await embed_checks();
-        await phone_question();
+        await phone_question(plain);
     } catch (error) {
         failures.push(error.stack ?? error.message);
     }
