@@ -456,10 +456,14 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
                     return r.width > 1 && r.height > 1;
                 }),
                 width: document.documentElement.scrollWidth,
+                height: document.documentElement.scrollHeight,
                 size: [innerWidth, innerHeight],
             };
         });
-        check(view.shown.length === 0 && view.hidden.length === 0 && view.width <= view.size[0], `embedded: not shown ${view.shown}, shown ${view.hidden}, ${view.width} px wide in ${view.size}`);
+        check(
+            view.shown.length === 0 && view.hidden.length === 0 && view.width <= view.size[0] && view.height <= view.size[1],
+            `embedded: not shown ${view.shown}, shown ${view.hidden}, ${view.width}x${view.height} px in ${view.size}`,
+        );
         await axe('embedded');
         await reader('painted');
         await driver.leave_frame();
