@@ -105,7 +105,6 @@ export function install_predict(view) {
         open = { index, question, focus: document.activeElement };
         legend.textContent = asked_in_words(question, steps[index], view);
         form.dataset.owner = question.owner ?? '';
-        form.dataset.step = String(index + 1);
         const drawn = [...view.svg.querySelectorAll('.cell')].map((cell) => cell.dataset.address);
         const buttons = choices_of(question, steps[index].before ?? steps[index - 1].state, drawn).map((choice, i) => {
             const label = document.createElement('label');

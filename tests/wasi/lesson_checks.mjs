@@ -318,6 +318,12 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             check(same(without_line(shown), without_line(plain[index])), `${desktop.name}: Enter ${n + 1} on line 96 shows ${differs(shown, without_line(plain[index]))}`);
             check((await said('lesson-note')) === `Line 96: step ${index + 1} of ${plain.length}.`, `${desktop.name}: the jump says "${await said('lesson-note')}"`);
         }
+        // A click (or a touch) on the line goes there too.
+        await driver.click('#step-first');
+        await driver.click('#source [data-line="96"]');
+        const clicked = await reader('now');
+        check(same(without_line(clicked), without_line(plain[at_96[0]])), `${desktop.name}: a click on line 96 shows ${differs(clicked, without_line(plain[at_96[0]]))}`);
+        await driver.evaluate(() => document.getElementById('source').focus());
         // Line 1 is no step's.
         const lines = new Set(plain.map((s) => s.line));
         for (let k = 0; k < 120 && (await cursor()) > 1; ++k) {
