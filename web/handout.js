@@ -53,7 +53,8 @@ function make_handout(view, handout) {
     const decoder = new TextDecoder();
     const text_between = (from, to) => written.slice(from, to).map((bytes) => decoder.decode(bytes)).join('');
     handout.replaceChildren();
-    add(handout, 'h1', `kelbo12, ${view.road().name}${view.road().refuse_report ? ', and standard error refuses the report' : ''}`);
+    const road = view.ran();
+    add(handout, 'h1', `kelbo12, ${road.name}${road.refuse_report ? ', and standard error refuses the report' : ''}`);
     const shown = distinct_states(steps);
     let writes = 0;
     shown.forEach((index, k) => {

@@ -324,6 +324,8 @@ function play() {
 // While the program runs, "Run again" does nothing; it is marked so rather
 // than disabled, since a disabled button would lose the keyboard's focus.
 let running = false;
+// The road of the run shown: the road chosen may since have changed.
+let ran_road = {};
 
 async function run() {
     running = true;
@@ -339,6 +341,7 @@ async function run() {
             fill_road_choice(normal);
         }
         const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
+        ran_road = road;
         // The first run is the normal road's, unless another was chosen before it ended.
         const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
         record = first_is_road ? normal : await record_run(road);
@@ -423,7 +426,7 @@ const lesson = {
     go_to,
     written: () => written,
     roads: () => roads,
-    road: () => ({ ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked }),
+    ran: () => ran_road,
     road_choice,
     refuse_report,
     version: element('kelbo12-source').dataset.version,

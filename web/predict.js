@@ -131,7 +131,7 @@ export function install_predict(view) {
         links_only &&= question.kind === 'link';
         view.go_to(index);
         const words = view.words_of(steps[index]);
-        const why = question.kind === 'what_next' ? ` Why: on this road, ${view.road().name}.` : '';
+        const why = question.kind === 'what_next' ? ` Why: on this road, ${view.ran().name}.` : '';
         const verdict = good ? 'Right' : `Not this time (you said ${said_of(chosen, steps[index])})`;
         const count = index === steps.length - 1 ? `The end of the road: ${tally()}.` : `${tally()}.`;
         said.textContent = `${verdict}: ${words}${why} ${count}`;

@@ -23,7 +23,7 @@ export function standalone_svg(view, index) {
         svg.removeAttribute(name);
     }
     const title = document.createElementNS(namespace, 'title');
-    title.textContent = `kelbo12, ${view.road().name}: step ${index + 1} of ${view.steps().length}`;
+    title.textContent = `kelbo12, ${view.ran().name}: step ${index + 1} of ${view.steps().length}`;
     const desc = document.createElementNS(namespace, 'desc');
     desc.textContent = `${view.words_of(step)} The drawing: ${said_of_drawing(step.state)}.`;
     const sheet = document.createElementNS(namespace, 'style');

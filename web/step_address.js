@@ -19,8 +19,9 @@ export function road_id(road) {
 export function address_of(view, index) {
     const part = (name, value) => `${name}=${encodeURIComponent(value).replace(/%3A/gi, ':')}`;
     const parts = document.documentElement.dataset.embed === undefined ? [] : ['embed'];
-    parts.push(part('v', view.version), part('road', road_id(view.roads()[Number(view.road_choice.value)] ?? {})));
-    if (view.refuse_report.checked) {
+    const road = view.ran();
+    parts.push(part('v', view.version), part('road', road_id(road)));
+    if (road.refuse_report) {
         parts.push('report=refused');
     }
     parts.push(part('step', String(index + 1)));

@@ -156,8 +156,15 @@ export async function launch(webdriver, minibrowser) {
         user_agent: await run('return navigator.userAgent', []),
         async set_size(width, height) {
             // The window holds the toolbar besides the page: grown by what it takes.
+            // On a busy machine the page may see the new size only a little later.
             await in_session('POST', '/window/rect', { width, height });
-            const [inner_width, inner_height] = await run('return [innerWidth, innerHeight]', []);
+            const [inner_width, inner_height] = await wait_for('the window never took its size', async () => {
+                const inner = await run('return [innerWidth, innerHeight]', []);
+                if (inner[0] > width || inner[1] > height) {
+                    throw new Error(`the page is ${inner[0]}x${inner[1]} in a window of ${width}x${height}`);
+                }
+                return inner;
+            });
             await in_session('POST', '/window/rect', { width: 2 * width - inner_width, height: 2 * height - inner_height });
         },
         async open(url) {

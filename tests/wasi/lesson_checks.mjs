@@ -282,6 +282,14 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         check(link.link === `${url}#v=${version}&road=heap:3&step=22` && link.selected, `${desktop.name}: "Link to this step" gives ${JSON.stringify(link)}`);
         const again = await open_at(link.link.slice(link.link.indexOf('#') + 1), 'the link made');
         check(same(without_line(again), without_line(plain[21])), `${desktop.name}: the link made opens ${again.position}, not step 22`);
+        // Another road chosen but not yet run: the address still names the road shown.
+        await driver.evaluate(() => {
+            document.getElementById('road').value = document.querySelector('#road option[data-fault="null:4"]').value;
+        });
+        await driver.click('#step-forward');
+        await pause(500);
+        const unchanged = await driver.evaluate(() => location.hash);
+        check(unchanged === `#v=${version}&road=heap:3&step=23`, `${desktop.name}: with another road chosen and not run, the address reads ${unchanged}`);
         const cases = [
             { fragment: `v=0.9&road=heap:3&step=20`, step: 20, road: 'heap:3', note: /version 0\.9 of kelbo12, and this is .*: its steps may differ/ },
             { fragment: `v=${version}&road=heap:3&step=999`, step: plain.length, road: 'heap:3', note: /last step is shown/ },
