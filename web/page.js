@@ -233,7 +233,8 @@ function mark_source(index) {
 function show_terminal(step) {
     const delivered = step.writes;
     if (delivered < shown_writes) {
-        terminal.reset();
+        // Reset in turn with the writes still queued for the terminal, not before them.
+        terminal.write('\x1bc');
         narration.textContent = '';
         shown_writes = 0;
     }

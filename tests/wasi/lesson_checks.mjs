@@ -342,6 +342,14 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         if (!lines.has(1)) {
             check((await said('lesson-note')) === 'No step of this road is at line 1.' && same(await reader('now'), before), `${desktop.name}: Enter on line 1 says "${await said('lesson-note')}"`);
         }
+        // A jump back while the terminal still takes a jump's writes: it shows what was written by then.
+        await driver.evaluate(() => {
+            document.getElementById('step-first').click();
+            document.getElementById('step-last').click();
+            document.getElementById('step-first').click();
+        });
+        const quick = await reader('now');
+        check(same(without_line(quick), without_line(plain[0])), `${desktop.name}: First, Last and First at once show ${differs(quick, without_line(plain[0]))}`);
         // The slider: its arrow keys step, and it says where it is.
         await driver.click('#step-last');
         await driver.evaluate(() => document.getElementById('step-slider').focus());
