@@ -15,7 +15,9 @@ import { install_reader, named_states } from './steps_checks.mjs';
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
 const links = /now refers to|\b(head|new_cell|current) is null\.$/;
-const controls = ['#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#step-slider', '#predict', '#link-step', '#save-drawing'];
+const controls = [
+    '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#step-slider', '#predict', '#link-step', '#save-drawing',
+];
 
 // In the page: the question open, if one is, with its choices and where the focus is.
 function question_in_page() {
@@ -145,20 +147,32 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             await driver.click('#step-forward');
             const question = await driver.evaluate(question_in_page);
             const should = links.test(plain[i].words) || i === first_raise;
-            check((question !== null) === should, `${what}: stepping onto ${plain[i].position} (${plain[i].words}) ${question === null ? 'asks nothing' : `asks "${question?.words}"`}`);
+            check(
+                (question !== null) === should,
+                `${what}: stepping onto ${plain[i].position} (${plain[i].words}) ${question === null ? 'asks nothing' : `asks "${question?.words}"`}`,
+            );
             if (question === null) {
-                check(same(without_line(await reader('now')), without_line(plain[i])), `${what}: with Predict on and no question, ${plain[i].position} is not shown as it is without`);
+                check(
+                    same(without_line(await reader('now')), without_line(plain[i])),
+                    `${what}: with Predict on and no question, ${plain[i].position} is not shown as it is without`,
+                );
                 continue;
             }
             const open = await reader('now');
-            check(same(without_line(open), without_line(plain[i - 1])), `${what}: while the question for ${plain[i].position} is open, the page shows ${JSON.stringify(open)}\nnot the step before ${JSON.stringify(plain[i - 1])}`);
+            check(
+                same(without_line(open), without_line(plain[i - 1])),
+                `${what}: while the question for ${plain[i].position} is open, the page shows ${JSON.stringify(open)}\nnot the step before ${JSON.stringify(plain[i - 1])}`,
+            );
             check(question.focus_on_choice, `${what}: the question for ${plain[i].position} does not take the focus to its choices`);
             const answer = i === first_raise ? 'raise' : answer_in(plain[i], question.owner);
             if (i === first_raise) {
                 check(same(question.choices, ['line', 'raise']), `${what}: the question before the raise offers ${question.choices}`);
             } else {
                 const cells = plain[i - 1].drawn.cells.map((c) => c.address);
-                check(same(question.choices, [...cells, 'null']), `${what}: the choices for ${plain[i].position} are ${question.choices}, not the drawing's cells ${cells} and null`);
+                check(
+                    same(question.choices, [...cells, 'null']),
+                    `${what}: the choices for ${plain[i].position} are ${question.choices}, not the drawing's cells ${cells} and null`,
+                );
             }
             const chosen = asked === wrong ? question.choices.find((c) => c !== answer) : answer;
             if (click && chosen !== 'null' && question.owner !== '' && asked % 3 === 1) {
@@ -173,9 +187,15 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             right += chosen === answer ? 1 : 0;
             const shown = await reader('now');
             const verdict = await said('predict-said');
-            check(same(without_line(shown), without_line(plain[i])), `${what}: answered, ${plain[i].position} is not shown: ${shown.position}`);
+            check(
+                same(without_line(shown), without_line(plain[i])),
+                `${what}: answered, ${plain[i].position} is not shown: ${shown.position}`,
+            );
             const expected = chosen === answer ? 'Right:' : 'Not this time';
-            check(verdict.startsWith(expected) && verdict.includes(plain[i].words), `${what}: answered ${chosen} for ${plain[i].position}, the page says "${verdict}", not ${expected} with "${plain[i].words}"`);
+            check(
+                verdict.startsWith(expected) && verdict.includes(plain[i].words),
+                `${what}: answered ${chosen} for ${plain[i].position}, the page says "${verdict}", not ${expected} with "${plain[i].words}"`,
+            );
             if (i === first_raise) {
                 check(/Why: on this road, /.test(verdict), `${what}: after the raise the page does not say why: "${verdict}"`);
             }
@@ -187,7 +207,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         const links_of_run = plain.filter((s) => links.test(s.words)).length;
         const all_right = await predict_road(plain, `${desktop.name}, the normal run predicted`, { click: true });
         const end = await said('predict-said');
-        check(all_right.asked === links_of_run && end.includes(`The end of the road: ${links_of_run} of ${links_of_run} links predicted.`), `${desktop.name}: all ${links_of_run} links predicted, the page ends with "${end}" (${all_right.asked} asked)`);
+        check(
+            all_right.asked === links_of_run && end.includes(`The end of the road: ${links_of_run} of ${links_of_run} links predicted.`),
+            `${desktop.name}: all ${links_of_run} links predicted, the page ends with "${end}" (${all_right.asked} asked)`,
+        );
         // Asked once for each run: none again after First, Back, Last or Play.
         await driver.click('#step-first');
         await driver.click('#step-forward');
@@ -195,7 +218,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.click('#step-forward');
         await driver.click('#step-back');
         await driver.click('#step-forward');
-        check((await driver.evaluate(question_in_page)) === null && (await reader('now')).position === plain[3].position, `${desktop.name}: a step asked once is asked again`);
+        check(
+            (await driver.evaluate(question_in_page)) === null && (await reader('now')).position === plain[3].position,
+            `${desktop.name}: a step asked once is asked again`,
+        );
         await driver.click('#step-last');
         await driver.click('#step-first');
         await driver.click('#step-play');
@@ -208,7 +234,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         const one_wrong = await predict_road(plain, `${desktop.name}, one wrong`, { wrong: 4 });
         const tally = await said('predict-said');
         const expected = `The end of the road: ${one_wrong.right} of ${one_wrong.asked} links predicted.`;
-        check(one_wrong.right === one_wrong.asked - 1 && tally.includes(expected), `${desktop.name}: one wrong, the page ends with "${tally}", not "${expected}"`);
+        check(
+            one_wrong.right === one_wrong.asked - 1 && tally.includes(expected),
+            `${desktop.name}: one wrong, the page ends with "${tally}", not "${expected}"`,
+        );
         // Anew again: a question asked (head->next = new_cell, reached by the slider, which does
         // not ask), for the keyboard, axe and its screenshot.
         await run_again();
@@ -229,7 +258,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         check((await driver.evaluate(question_in_page)) === null, `${desktop.name}: Back leaves the question open`);
         await driver.click('#step-forward');
         await driver.click('#step-forward');
-        check((await driver.evaluate(question_in_page)) === null && same(without_line(await reader('now')), without_line(plain[first_link])), `${desktop.name}: the step whose question was left is asked again`);
+        check(
+            (await driver.evaluate(question_in_page)) === null && same(without_line(await reader('now')), without_line(plain[first_link])),
+            `${desktop.name}: the step whose question was left is asked again`,
+        );
     }
     async function run_again() {
         await driver.evaluate(() => delete document.getElementById('status').dataset.status);
@@ -245,7 +277,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         const plain = await walk_plainly();
         const road = await predict_road(plain, `${desktop.name}, check 4 (line 96) finds null, predicted`);
         const end = await said('predict-said');
-        check(end.includes(`The end of the road: ${road.right} of ${road.asked} predicted.`) && road.right === road.asked, `${desktop.name}: the failure road predicted ends with "${end}"`);
+        check(
+            end.includes(`The end of the road: ${road.right} of ${road.asked} predicted.`) && road.right === road.asked,
+            `${desktop.name}: the failure road predicted ends with "${end}"`,
+        );
         await driver.evaluate(() => {
             document.getElementById('road').value = '0';
         });
@@ -259,7 +294,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await open_at(fragment, 'a link to step 20 again');
         opened = await reader('now');
         const chosen = await driver.evaluate(() => document.querySelector('#road option:checked').dataset.fault ?? null);
-        check(chosen === 'heap:3' && same(without_line(opened), without_line(plain[19])), `${desktop.name}: the link ${fragment} opens ${opened.position} of road ${chosen}, not step 20 of heap:3`);
+        check(
+            chosen === 'heap:3' && same(without_line(opened), without_line(plain[19])),
+            `${desktop.name}: the link ${fragment} opens ${opened.position} of road ${chosen}, not step 20 of heap:3`,
+        );
         check((await said('lesson-note')) === '', `${desktop.name}: a link from this version says "${await said('lesson-note')}"`);
         // Stepping keeps the address current, and adds nothing to the history.
         const history_before = await driver.evaluate(() => history.length);
@@ -267,7 +305,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.click('#step-forward');
         await pause(500);
         const [hash, history_after] = await driver.evaluate(() => [location.hash, history.length]);
-        check(hash === `#v=${version}&road=heap:3&step=22` && history_after === history_before, `${desktop.name}: two steps on, the address is ${hash} and the history ${history_before} → ${history_after}`);
+        check(
+            hash === `#v=${version}&road=heap:3&step=22` && history_after === history_before,
+            `${desktop.name}: two steps on, the address is ${hash} and the history ${history_before} → ${history_after}`,
+        );
         // "Link to this step", copied or shown, and the link opens where it was made.
         await driver.click('#link-step');
         await pause(300);
@@ -279,7 +320,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             }
             return { link: /copied: (\S+)$/.exec(note)?.[1] ?? note, selected: true };
         });
-        check(link.link === `${url}#v=${version}&road=heap:3&step=22` && link.selected, `${desktop.name}: "Link to this step" gives ${JSON.stringify(link)}`);
+        check(
+            link.link === `${url}#v=${version}&road=heap:3&step=22` && link.selected,
+            `${desktop.name}: "Link to this step" gives ${JSON.stringify(link)}`,
+        );
         const again = await open_at(link.link.slice(link.link.indexOf('#') + 1), 'the link made');
         check(same(without_line(again), without_line(plain[21])), `${desktop.name}: the link made opens ${again.position}, not step 22`);
         // Another road chosen but not yet run: the address still names the road shown.
@@ -289,7 +333,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.click('#step-forward');
         await pause(500);
         const unchanged = await driver.evaluate(() => location.hash);
-        check(unchanged === `#v=${version}&road=heap:3&step=23`, `${desktop.name}: with another road chosen and not run, the address reads ${unchanged}`);
+        check(
+            unchanged === `#v=${version}&road=heap:3&step=23`,
+            `${desktop.name}: with another road chosen and not run, the address reads ${unchanged}`,
+        );
         const cases = [
             { fragment: `v=0.9&road=heap:3&step=20`, step: 20, road: 'heap:3', note: /version 0\.9 of kelbo12, and this is .*: its steps may differ/ },
             { fragment: `v=${version}&road=heap:3&step=999`, step: plain.length, road: 'heap:3', note: /last step is shown/ },
@@ -298,11 +345,17 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         ];
         for (const c of cases) {
             const shown = await open_at(c.fragment, c.fragment);
-            const [road, total] = await driver.evaluate(() => [document.querySelector('#road option:checked').dataset.fault ?? null, document.getElementById('step-position').textContent]);
+            const [road, total] = await driver.evaluate(() => [
+                document.querySelector('#road option:checked').dataset.fault ?? null,
+                document.getElementById('step-position').textContent,
+            ]);
             const last = Number(/of (\d+)$/.exec(total)[1]);
             const step = c.step === 'last' ? last : c.step;
             const note = await said('lesson-note');
-            check(road === c.road && position_of(shown) === step - 1 && c.note.test(note), `${desktop.name}: ${c.fragment} opens ${shown.position} on road ${road}, saying "${note}"`);
+            check(
+                road === c.road && position_of(shown) === step - 1 && c.note.test(note),
+                `${desktop.name}: ${c.fragment} opens ${shown.position} on road ${road}, saying "${note}"`,
+            );
         }
     }
 
@@ -315,22 +368,37 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.press('ArrowDown', false);
         const cursor = () => driver.evaluate(() => Number(document.querySelector('#source .cursor')?.dataset.line ?? 0));
         const from = await cursor();
-        check(from === plain[plain.length - 1].line, `${desktop.name}: the line cursor starts at line ${from}, not the last step's ${plain[plain.length - 1].line}`);
+        check(
+            from === plain[plain.length - 1].line,
+            `${desktop.name}: the line cursor starts at line ${from}, not the last step's ${plain[plain.length - 1].line}`,
+        );
         for (let k = 0; k < 40 && (await cursor()) > 96; ++k) {
             await driver.press('ArrowUp', false);
         }
-        check((await said('lesson-note')).startsWith('Line 96: '), `${desktop.name}: on line 96 the cursor says "${await said('lesson-note')}"`);
+        check(
+            (await said('lesson-note')).startsWith('Line 96: '),
+            `${desktop.name}: on line 96 the cursor says "${await said('lesson-note')}"`,
+        );
         for (const [n, index] of [...at_96, at_96[0]].entries()) {
             await driver.press('Enter', false);
             const shown = await reader('now');
-            check(same(without_line(shown), without_line(plain[index])), `${desktop.name}: Enter ${n + 1} on line 96 shows ${differs(shown, without_line(plain[index]))}`);
-            check((await said('lesson-note')) === `Line 96: step ${index + 1} of ${plain.length}.`, `${desktop.name}: the jump says "${await said('lesson-note')}"`);
+            check(
+                same(without_line(shown), without_line(plain[index])),
+                `${desktop.name}: Enter ${n + 1} on line 96 shows ${differs(shown, without_line(plain[index]))}`,
+            );
+            check(
+                (await said('lesson-note')) === `Line 96: step ${index + 1} of ${plain.length}.`,
+                `${desktop.name}: the jump says "${await said('lesson-note')}"`,
+            );
         }
         // A click (or a touch) on the line goes there too.
         await driver.click('#step-first');
         await driver.click('#source [data-line="96"]');
         const clicked = await reader('now');
-        check(same(without_line(clicked), without_line(plain[at_96[0]])), `${desktop.name}: a click on line 96 shows ${differs(clicked, without_line(plain[at_96[0]]))}`);
+        check(
+            same(without_line(clicked), without_line(plain[at_96[0]])),
+            `${desktop.name}: a click on line 96 shows ${differs(clicked, without_line(plain[at_96[0]]))}`,
+        );
         await driver.evaluate(() => document.getElementById('source').focus());
         // Line 1 is no step's.
         const lines = new Set(plain.map((s) => s.line));
@@ -340,7 +408,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         const before = await reader('now');
         await driver.press('Enter', false);
         if (!lines.has(1)) {
-            check((await said('lesson-note')) === 'No step of this road is at line 1.' && same(await reader('now'), before), `${desktop.name}: Enter on line 1 says "${await said('lesson-note')}"`);
+            check(
+                (await said('lesson-note')) === 'No step of this road is at line 1.' && same(await reader('now'), before),
+                `${desktop.name}: Enter on line 1 says "${await said('lesson-note')}"`,
+            );
         }
         // A jump back while the terminal still takes a jump's writes: it shows what was written by then.
         await driver.evaluate(() => {
@@ -349,14 +420,20 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             document.getElementById('step-first').click();
         });
         const quick = await reader('now');
-        check(same(without_line(quick), without_line(plain[0])), `${desktop.name}: First, Last and First at once show ${differs(quick, without_line(plain[0]))}`);
+        check(
+            same(without_line(quick), without_line(plain[0])),
+            `${desktop.name}: First, Last and First at once show ${differs(quick, without_line(plain[0]))}`,
+        );
         // The slider: its arrow keys step, and it says where it is.
         await driver.click('#step-last');
         await driver.evaluate(() => document.getElementById('step-slider').focus());
         await driver.press('ArrowLeft', false);
         const back_one = await reader('now');
         const valuetext = await driver.evaluate(() => document.getElementById('step-slider').getAttribute('aria-valuetext'));
-        check(same(without_line(back_one), without_line(plain[plain.length - 2])) && valuetext === `step ${plain.length - 1} of ${plain.length}, ${plain[plain.length - 2].words}`, `${desktop.name}: the slider's ArrowLeft shows ${differs(back_one, without_line(plain[plain.length - 2]))}, said "${valuetext}"`);
+        check(
+            same(without_line(back_one), without_line(plain[plain.length - 2])) && valuetext === `step ${plain.length - 1} of ${plain.length}, ${plain[plain.length - 2].words}`,
+            `${desktop.name}: the slider's ArrowLeft shows ${differs(back_one, without_line(plain[plain.length - 2]))}, said "${valuetext}"`,
+        );
         await driver.press('Home', false);
         check(same(without_line(await reader('now')), without_line(plain[0])), `${desktop.name}: the slider's Home does not show step 1`);
     }
@@ -414,9 +491,18 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             };
         });
         const last = plain[plain.length - 1];
-        check(saved.name === `kelbo12-step-${plain.length}.svg` && saved.type === 'image/svg+xml' && saved.root === 'svg', `${desktop.name}: "Save drawing" saves ${JSON.stringify(saved)}`);
-        check(saved.title?.includes(`step ${plain.length} of ${plain.length}`) && saved.desc?.includes(last.words) && saved.desc.includes(last.drawing_words), `${desktop.name}: the saved drawing's title "${saved.title}" and desc "${saved.desc}"`);
-        check(saved.styled && !saved.outside && same(saved.cells, last.drawn.cells.map((c) => c.address)), `${desktop.name}: the saved drawing is not whole on its own: ${JSON.stringify(saved)}`);
+        check(
+            saved.name === `kelbo12-step-${plain.length}.svg` && saved.type === 'image/svg+xml' && saved.root === 'svg',
+            `${desktop.name}: "Save drawing" saves ${JSON.stringify(saved)}`,
+        );
+        check(
+            saved.title?.includes(`step ${plain.length} of ${plain.length}`) && saved.desc?.includes(last.words) && saved.desc.includes(last.drawing_words),
+            `${desktop.name}: the saved drawing's title "${saved.title}" and desc "${saved.desc}"`,
+        );
+        check(
+            saved.styled && !saved.outside && same(saved.cells, last.drawn.cells.map((c) => c.address)),
+            `${desktop.name}: the saved drawing is not whole on its own: ${JSON.stringify(saved)}`,
+        );
     }
 
     // Printed: one drawing for each distinct state of the normal run, in order, each with its
@@ -436,11 +522,16 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
             })),
         );
         await driver.media(null);
+        const said_drawn = (d) => `${d.cells} | ${d.refs}`;
         const expected = distinct.map((i) => ({
             cells: plain[i].drawn.cells.map((c) => `${c.address}=${c.value ?? ''}→${c.next ?? 'null'}`).join(' '),
             refs: Object.entries(plain[i].drawn.refs).map(([name, target]) => `${name}=${target ?? 'null'}`).join(' '),
         }));
-        check(same(drawn, expected), `the handout's drawings are\n  ${drawn.map((d) => `${d.cells} | ${d.refs}`).join('\n  ')}\nnot the ${expected.length} distinct states\n  ${expected.map((d) => `${d.cells} | ${d.refs}`).join('\n  ')}`);
+        check(
+            same(drawn, expected),
+            `the handout's drawings are\n  ${drawn.map(said_drawn).join('\n  ')}\n` +
+                `not the ${expected.length} distinct states\n  ${expected.map(said_drawn).join('\n  ')}`,
+        );
         const pdf = join(screenshots, `${prefix}handout.pdf`);
         await driver.pdf(pdf);
         const text = execFileSync('pdftotext', ['-raw', '-enc', 'UTF-8', pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
@@ -450,7 +541,8 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         distinct.forEach((i, k) => {
             const gained = plain[i].narration.slice(terminal.length).replace(/\s+/g, ' ').trim();
             terminal = plain[i].narration;
-            for (const part of [`State ${k + 1} of ${distinct.length}, at step ${i + 1} of ${plain.length}`, plain[i].words.replace(/\s+/g, ' '), gained]) {
+            const heading = `State ${k + 1} of ${distinct.length}, at step ${i + 1} of ${plain.length}`;
+            for (const part of [heading, plain[i].words.replace(/\s+/g, ' '), gained]) {
                 const found = text.indexOf(part, from);
                 check(found >= 0, `the printed handout does not hold "${part}" after what comes before it (state ${k + 1})`);
                 from = found >= 0 ? found + part.length : from;
@@ -523,7 +615,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await driver.click('#step-forward');
         const question = await driver.evaluate(question_in_page);
         const answer = answer_in(plain[before + 1], question?.owner);
-        check(question !== null && question.owner === plain[before].drawn.refs.head, `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`);
+        check(
+            question !== null && question.owner === plain[before].drawn.refs.head,
+            `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`,
+        );
         await driver.evaluate(() => document.getElementById('question').scrollIntoView({ block: 'start' }));
         await axe(`${phone.name}, a question open`);
         await reader('painted');
@@ -533,7 +628,10 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         await touch(`#choices input[value="${answer}"]`);
         await touch('#answer');
         const verdict = await said('predict-said');
-        check(verdict.startsWith('Right:') && verdict.includes(plain[before + 1].words), `${phone.name}: ${answer} by touch says "${verdict}"`);
+        check(
+            verdict.startsWith('Right:') && verdict.includes(plain[before + 1].words),
+            `${phone.name}: ${answer} by touch says "${verdict}"`,
+        );
         await heard(phone.name);
     }
 
