@@ -6,7 +6,11 @@
 // origin) to the status shown, which the page says once the run is done and,
 // with the step view, its last step drawn; and, where the page has a step
 // view, the time of each step forward from the first to the last: from the
-// click on Forward to the terminal showing that step. It prints the median
+// click on Forward to the terminal showing that step; and, where the page has
+// Predict, the same with it on, where a step that asks is timed from the
+// click on Forward to its question shown, and from the click on Answer to
+// the terminal showing the step (the time the reader takes to answer left
+// out). It prints the median
 // over the loads of each, with their least and greatest. A copy of the page,
 // with a script that notes when the status is said put first in its head,
 // is what the browsers open; the page itself is not changed.
@@ -40,12 +44,18 @@ function note_status() {
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-status'] });
 }
 
-// In the page, once the run is shown: each step forward from the first, timed.
-async function step_times() {
+// In the page, once the run is shown: each step forward from the first, timed,
+// with Predict on or off.
+async function step_times(predict) {
     const forward = document.getElementById('step-forward');
-    if (forward === null) {
+    const on = document.getElementById('predict');
+    if (forward === null || (predict && on === null)) {
         return [];
     }
+    if (on !== null && on.checked !== predict) {
+        on.click();
+    }
+    const form = document.getElementById('question');
     const frame = document.getElementById('terminal-frame');
     document.getElementById('step-first').click();
     const total = Number(/of (\d+)$/.exec(document.getElementById('step-position').textContent)[1]);
@@ -57,10 +67,16 @@ async function step_times() {
     await shown(1);
     const times = [];
     for (let step = 2; step <= total; ++step) {
-        const start = performance.now();
+        let start = performance.now();
         forward.click();
+        let asking = 0;
+        if (form !== null && !form.hidden) {
+            asking = performance.now() - start;
+            start = performance.now();
+            document.getElementById('answer').click();
+        }
         await shown(step);
-        times.push(performance.now() - start);
+        times.push(asking + performance.now() - start);
     }
     return times;
 }
@@ -85,8 +101,8 @@ try {
                 ? await (await import(join(tests, 'drive_webdriver.mjs'))).launch(...browsers.webkit)
                 : await (await import(join(tests, 'drive_puppeteer.mjs'))).launch(engine, browsers[engine][0], node_modules, url);
         const shown = [];
-        const step_medians = [];
-        let step_greatest = 0;
+        const step_medians = { off: [], on: [] };
+        const step_greatest = { off: 0, on: 0 };
         try {
             await driver.set_size(1400, 600, false);
             for (let i = 0; i < loads; ++i) {
@@ -99,23 +115,28 @@ try {
                     }
                 }
                 shown.push(said);
-                const times = await driver.evaluate(step_times);
-                if (times.length > 0) {
-                    step_medians.push(median(times));
-                    step_greatest = Math.max(step_greatest, ...times);
+                for (const predict of ['off', 'on']) {
+                    const times = await driver.evaluate(step_times, predict === 'on');
+                    if (times.length > 0) {
+                        step_medians[predict].push(median(times));
+                        step_greatest[predict] = Math.max(step_greatest[predict], ...times);
+                    }
                 }
             }
         } finally {
             await driver.close();
         }
-        const steps =
-            step_medians.length === 0
-                ? 'no step view'
-                : `one step forward ${ms(median(step_medians))} (the loads' medians from ${ms(Math.min(...step_medians))} ` +
-                  `to ${ms(Math.max(...step_medians))}; the slowest step of all ${ms(step_greatest)})`;
+        const steps_with = (predict) =>
+            `one step forward${predict === 'on' ? ' with Predict on' : ''} ${ms(median(step_medians[predict]))} ` +
+            `(the loads' medians from ${ms(Math.min(...step_medians[predict]))} to ${ms(Math.max(...step_medians[predict]))}; ` +
+            `the slowest step of all ${ms(step_greatest[predict])})`;
+        const steps = ['off', 'on']
+            .filter((predict) => step_medians[predict].length > 0)
+            .map(steps_with)
+            .join('; ');
         process.stdout.write(
             `${driver.version}: status shown ${ms(median(shown))} after the page's start ` +
-                `(${ms(Math.min(...shown))} to ${ms(Math.max(...shown))}); ${steps}\n`,
+                `(${ms(Math.min(...shown))} to ${ms(Math.max(...shown))}); ${steps || 'no step view'}\n`,
         );
     }
 } finally {

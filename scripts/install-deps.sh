@@ -65,6 +65,9 @@ elif [[ ${1:-} == --test ]]; then
     # it in both releases), the font its test reads the pixels of
     lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 nodejs chromium
     firefox-esr libwebkit2gtk-4.1-0 webkit2gtk-driver xvfb fonts-dejavu-core
+    # the lesson's rows read the page's printed handout: pdftotext, and
+    # pdftoppm for a picture of its first page
+    poppler-utils
   )
   # WasmEdge, a second WASI runtime that the module's tests run it under
   # (tests/wasi/CMakeLists.txt), where the release ships it: Debian 13 does,

@@ -61,9 +61,10 @@ const parts = {
     '@MODULE@': readFileSync(module_path).toString('base64'),
     '@SOURCE@': source,
     '@VERSION@': `Version ${version}.`,
+    '@RELEASE@': version,
 };
 const page = readFileSync(join(here, 'page.html'), 'utf8').replace(
-    /@(STYLE|SCRIPT|MODULE|SOURCE|VERSION)@/g,
+    /@(STYLE|SCRIPT|MODULE|SOURCE|VERSION|RELEASE)@/g,
     (m) => parts[m],
 );
 writeFileSync(output, page);

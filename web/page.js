@@ -10,6 +10,12 @@ import { Terminal } from '@xterm/xterm';
 import { draw, said_of_drawing } from './drawing.js';
 import { changed_said, fold_record, roads_of, said_of_frames, script_line, unreadable_report, words_of_step } from './steps.js';
 import { recording_imports } from './wasi_record.js';
+import { install_predict } from './predict.js';
+import { install_step_address } from './step_address.js';
+import { install_jump } from './jump.js';
+import { install_handout } from './handout.js';
+import { install_save_drawing } from './save_drawing.js';
+import { install_embed } from './embed.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -145,6 +151,7 @@ function fill_road_choice(normal) {
         group_of.get(road.group).append(option);
     }
     road_choice.value = chosen !== '' && Number(chosen) < roads.length ? chosen : '0';
+    lesson.roads_known.forEach((listener) => listener());
 }
 
 function show_source() {
@@ -212,7 +219,8 @@ function show_terminal(step) {
     const delivered = step.writes;
     const own = step.first_write ?? delivered;
     if (shown_marked < shown_writes || own < shown_writes) {
-        terminal.reset();
+        // Reset in turn with the writes still queued for the terminal, not before them.
+        terminal.write('\x1bc');
         narration.textContent = '';
         shown_writes = 0;
     }
@@ -255,12 +263,7 @@ function go_to(index) {
     const step = steps[at];
     element('step-position').textContent = position_said();
     element('step-words').textContent = words_of_step(step, source_path, source_lines);
-    const changed = changed_said(step);
-    element('drawing-words').textContent = [
-        said_of_drawing(step.state),
-        said_of_frames(step.state, source_path),
-        ...(changed === undefined ? [] : [`changed: ${changed}`]),
-    ].join('; ');
+    element('drawing-words').textContent = drawing_said(step);
     draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
     svg.dataset.step = String(at + 1);
     mark_source(at);
@@ -274,6 +277,17 @@ function go_to(index) {
             frame.dataset.step = String(at + 1);
         }
     });
+    lesson.shown.forEach((listener) => listener(at));
+}
+
+// The drawing in words, as a screen reader hears it: the list, the calls in progress, and what the step changed.
+function drawing_said(step) {
+    const changed = changed_said(step);
+    return [
+        said_of_drawing(step.state),
+        said_of_frames(step.state, source_path),
+        ...(changed === undefined ? [] : [`changed: ${changed}`]),
+    ].join('; ');
 }
 
 let playing;
@@ -311,6 +325,8 @@ function play() {
 // While the program runs, "Run again" does nothing; it is marked so rather
 // than disabled, since a disabled button would lose the keyboard's focus.
 let running = false;
+// The road of the run shown: the road chosen may since have changed.
+let ran_road = {};
 
 // Running: the road's record, the normal run's first where the roads are not yet known.
 async function record_of_chosen_road() {
@@ -320,6 +336,7 @@ async function record_of_chosen_road() {
         fill_road_choice(normal);
     }
     const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
+    ran_road = road;
     // The first run is the normal road's, unless another was chosen before it ended.
     const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
     return first_is_road ? normal : await record_run(road);
@@ -332,14 +349,15 @@ function fold(record) {
     reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
 }
 
-// Showing: the page opens on the run done, the last step, its status said
-// once every write has reached the terminal.
+// Showing: the page opens on the run done, the last step (or the one its
+// address names), its status said once every write has reached the terminal.
 async function show_run() {
-    terminal.reset();
+    terminal.write('\x1bc');
     narration.textContent = '';
     shown_writes = 0;
     shown_marked = 0;
-    go_to(steps.length - 1);
+    lesson.recorded.forEach((listener) => listener());
+    go_to(lesson.opening(steps.length));
     await new Promise((resolve) => terminal.write('', resolve));
 }
 
@@ -391,11 +409,16 @@ const step_by = {
     'step-forward': () => at + 1,
     'step-last': () => steps.length - 1,
 };
-for (const [id, target] of Object.entries(step_by)) {
-    element(id).addEventListener('click', () => {
-        pause();
-        go_to(target());
-    });
+function step_with(id) {
+    pause();
+    if (id === 'step-forward') {
+        lesson.forward();
+    } else {
+        go_to(step_by[id]());
+    }
+}
+for (const id of Object.keys(step_by)) {
+    element(id).addEventListener('click', () => step_with(id));
 }
 element('step-play').addEventListener('click', () => {
     if (playing === undefined) {
@@ -408,12 +431,12 @@ element('step-play').addEventListener('click', () => {
 const keys = { ArrowLeft: 'step-back', ArrowRight: 'step-forward', Home: 'step-first', End: 'step-last' };
 element('step-view').addEventListener('keydown', (event) => {
     const id = keys[event.key];
-    if (id === undefined || event.altKey || event.ctrlKey || event.metaKey || event.target.tagName === 'SELECT') {
+    // A choice, a radio group or the slider keeps its own arrow keys.
+    if (id === undefined || event.altKey || event.ctrlKey || event.metaKey || event.target.matches('select, input')) {
         return;
     }
     event.preventDefault();
-    pause();
-    go_to(step_by[id]());
+    step_with(id);
 });
 // The drawing takes the frame's width: laid out again when that changes.
 new ResizeObserver(() => {
@@ -421,6 +444,38 @@ new ResizeObserver(() => {
         draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
     }
 }).observe(svg.parentElement);
+
+// What the lesson's features take from the page: its steps and where it is,
+// the way to a step, and word of each step shown and each run recorded.
+const lesson = {
+    steps: () => steps,
+    at: () => at,
+    go_to,
+    written: () => written,
+    roads: () => roads,
+    ran: () => ran_road,
+    road_choice,
+    refuse_report,
+    version: element('kelbo12-source').dataset.version,
+    source_path,
+    source_lines,
+    source_view,
+    svg,
+    pause,
+    words_of: (step) => words_of_step(step, source_path, source_lines),
+    drawing_said,
+    forward: () => go_to(at + 1),
+    opening: (count) => count - 1,
+    roads_known: [],
+    recorded: [],
+    shown: [],
+};
+install_embed(lesson);
+install_predict(lesson);
+install_step_address(lesson);
+install_jump(lesson);
+install_handout(lesson);
+install_save_drawing(lesson);
 
 show_source();
 run();

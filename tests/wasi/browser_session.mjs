@@ -3,26 +3,30 @@
 // or webkit: WebKitGTK's MiniBrowser (BROWSER), driven through WEBDRIVER
 // (WebKitWebDriver). ORIGIN is disk, the page opened as a file, or http: served
 // with its folder by static_server.mjs, which must be asked for the page and
-// nothing else. CHECKS(driver, page_url) runs the checks and resolves to
-// { failures, ... }; the server's requests are judged after it.
+// nothing else, or else one of the pages ALSO, named as in the page's folder
+// (a parent page that embeds the page). CHECKS(driver, page_url, also_urls)
+// runs the checks and resolves to { failures, ... }; the server's requests are judged after it.
 import { basename, dirname, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-export async function in_browser({ engine, origin, page_path, node_modules, browser, webdriver }, checks) {
+export async function in_browser({ engine, origin, page_path, node_modules, browser, webdriver, also = [] }, checks) {
     const server =
         origin === 'http' ? await (await import('./static_server.mjs')).serve(dirname(resolve(page_path))) : undefined;
     const page_name = encodeURIComponent(basename(page_path));
     const page_url = server === undefined ? pathToFileURL(resolve(page_path)).href : `${server.origin}/${page_name}`;
+    const also_urls = also.map((name) =>
+        server === undefined ? pathToFileURL(resolve(dirname(page_path), name)).href : `${server.origin}/${encodeURIComponent(name)}`,
+    );
     let outcome;
     let version;
     try {
         const driver =
             engine === 'webkit'
                 ? await (await import('./drive_webdriver.mjs')).launch(webdriver, browser)
-                : await (await import('./drive_puppeteer.mjs')).launch(engine, browser, node_modules, page_url);
+                : await (await import('./drive_puppeteer.mjs')).launch(engine, browser, node_modules, page_url, also_urls);
         version = driver.version;
         try {
-            outcome = await checks(driver, page_url);
+            outcome = await checks(driver, page_url, also_urls);
         } finally {
             await driver.close();
         }
@@ -33,8 +37,9 @@ export async function in_browser({ engine, origin, page_path, node_modules, brow
         // Over http the page is the only request: none of these browsers asks for
         // /favicon.ico on its own (headless ones fetch no icons), so none may.
         const page_request = `GET /${page_name}`;
+        const also_requests = also.map((name) => `GET /${encodeURIComponent(name)}`);
         for (const request of server.requests) {
-            if (request !== page_request) {
+            if (request !== page_request && !also_requests.includes(request)) {
                 outcome.failures.push(`the server was asked for ${request}`);
             }
         }

@@ -20,7 +20,8 @@ const chromium_arguments = [
     '--disable-dev-shm-usage',
 ];
 
-export async function launch(engine, executable, node_modules, page_url) {
+// ALSO: the other pages that may be asked for (a parent page that embeds the page).
+export async function launch(engine, executable, node_modules, page_url, also = []) {
     const puppeteer = createRequire(join(node_modules, 'noop.js'))('puppeteer-core');
     const profile = mkdtempSync(join(tmpdir(), `kelbo12-${engine}-`));
     const browser = await puppeteer.launch(
@@ -40,8 +41,9 @@ export async function launch(engine, executable, node_modules, page_url) {
         await page.setRequestInterception(true);
         page.on('request', (request) => {
             // A data: URL is the page's own (its icon, which Firefox loads
-            // as a request), not one to any server.
-            if (request.url() === page_url || request.url().startsWith('data:')) {
+            // as a request), not one to any server. The page's address may name a step.
+            const asked = request.url().replace(/#.*$/, '');
+            if (asked === page_url || also.includes(asked) || request.url().startsWith('data:')) {
                 request.continue();
                 return;
             }
@@ -66,9 +68,13 @@ export async function launch(engine, executable, node_modules, page_url) {
         Space: ' ',
         ArrowRight: 'ArrowRight',
         ArrowLeft: 'ArrowLeft',
+        ArrowDown: 'ArrowDown',
+        ArrowUp: 'ArrowUp',
         Home: 'Home',
         End: 'End',
     };
+    // Where evaluate runs: the page, or a frame in it (enter_frame).
+    let target;
     return {
         version: await browser.version(),
         user_agent: await browser.userAgent(),
@@ -94,10 +100,22 @@ export async function launch(engine, executable, node_modules, page_url) {
                           { name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' },
                       ])
                 : undefined,
-        evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        evaluate: (fn, ...args) => (target ?? page).evaluate(fn, ...args),
         async evaluate_source(text) {
-            await page.evaluate(text);
+            await (target ?? page).evaluate(text);
         },
+        // evaluate and evaluate_source run in the frame of the iframe SELECTOR, until leave_frame.
+        async enter_frame(selector) {
+            target = await (await page.$(selector)).contentFrame();
+        },
+        leave_frame() {
+            target = undefined;
+        },
+        // A touch on the element, where the viewport has touch (Chromium's phone).
+        tap: engine === 'chromium' ? (selector) => page.tap(selector) : undefined,
+        // Chromium alone prints: to a PDF file, and the print media emulated.
+        pdf: engine === 'chromium' ? (path) => page.pdf({ path, format: 'A4', printBackground: false }) : undefined,
+        media: engine === 'chromium' ? (type) => page.emulateMediaType(type) : undefined,
         async press(key, shift) {
             if (shift) {
                 await page.keyboard.down('Shift');

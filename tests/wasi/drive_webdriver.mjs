@@ -22,6 +22,8 @@ const keys = {
     Space: '\uE00D',
     ArrowRight: '\uE014',
     ArrowLeft: '\uE012',
+    ArrowDown: '\uE015',
+    ArrowUp: '\uE013',
     Home: '\uE011',
     End: '\uE010',
     Shift: '\uE008',
@@ -154,17 +156,19 @@ export async function launch(webdriver, minibrowser) {
         user_agent: await run('return navigator.userAgent', []),
         async set_size(width, height) {
             const pause = () => new Promise((resolve) => setTimeout(resolve, 50));
-            // The page's size once two reads 50 ms apart agree.
-            const settled_inner_size = async () => {
+            // The page's size once two reads 50 ms apart agree, and it fits the window asked for: a page
+            // larger than its window is one that has not yet taken the window's new size.
+            const settled_inner_size = async (rect) => {
                 let seen = await run('return [innerWidth, innerHeight]', []);
-                for (;;) {
+                for (let read = 0; read < 100; read += 1) {
                     await pause();
                     const now = await run('return [innerWidth, innerHeight]', []);
-                    if (now[0] === seen[0] && now[1] === seen[1]) {
+                    if (now[0] === seen[0] && now[1] === seen[1] && now[0] <= rect.width && now[1] <= rect.height) {
                         return now;
                     }
                     seen = now;
                 }
+                throw new Error(`the page is ${seen[0]}x${seen[1]} in a window of ${rect.width}x${rect.height}`);
             };
             // The window holds the toolbar besides the page, so it is grown by what that takes; and
             // WebKitGTK may still report the size before a resize once the call has returned, so the
@@ -173,11 +177,14 @@ export async function launch(webdriver, minibrowser) {
             let inner = [];
             for (let attempt = 0; attempt < 10; attempt += 1) {
                 await in_session('POST', '/window/rect', rect);
-                inner = await settled_inner_size();
+                inner = await settled_inner_size(rect);
                 if (inner[0] === width && inner[1] === height) {
                     return;
                 }
-                rect = { width: width + rect.width - inner[0], height: height + rect.height - inner[1] };
+                rect = {
+                    width: Math.max(width, width + rect.width - inner[0]),
+                    height: Math.max(height, height + rect.height - inner[1]),
+                };
             }
             throw new Error(`the page is ${inner[0]}x${inner[1]}, not ${width}x${height}, after 10 resizes`);
         },
@@ -208,6 +215,13 @@ export async function launch(webdriver, minibrowser) {
         },
         async screenshot(path) {
             writeFileSync(path, Buffer.from(await in_session('GET', '/screenshot'), 'base64'));
+        },
+        async enter_frame(selector) {
+            const element = await in_session('POST', '/element', { using: 'css selector', value: selector });
+            await in_session('POST', '/frame', { id: element });
+        },
+        async leave_frame() {
+            await in_session('POST', '/frame', { id: null });
         },
         problems: () => [],
         close,

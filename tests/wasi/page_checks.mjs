@@ -24,8 +24,11 @@
 // besides itself, may be heard from its load on.
 import { join } from 'node:path';
 
-// The run's controls, then the step view's: its buttons and the source, which scrolls.
-const controls = ['#run-again', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#source'];
+// The run's controls, then the step view's: its buttons, the lesson's, and the source, which scrolls.
+const controls = [
+    '#run-again', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play',
+    '#step-slider', '#predict', '#link-step', '#save-drawing', '#source',
+];
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls };
 // On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.
 const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: [...controls, '#terminal-frame'] };
@@ -109,7 +112,7 @@ function shown_in_page() {
 
 // The focused element, as the walk names it: by id, else by tag and class;
 // "nothing" when the focus is on no control of the page.
-function focused_in_page() {
+export function focused_in_page() {
     const element = document.activeElement;
     if (element === null || element === document.body || element === document.documentElement) {
         return 'nothing';
@@ -301,7 +304,8 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         await heard(desktop);
 
         // The phone size, the page loaded again.
-        const narrow = await load_at(phone, () => driver.reload());
+        // Opened anew: a reload would land on the step that the address now names.
+        const narrow = await load_at(phone, () => driver.open(url));
         check(
             ['auto', 'scroll'].includes(narrow.frame_overflow) && narrow.frame_scroll_width >= narrow.screen_width,
             `${phone.name}: the terminal's last columns cannot be reached (overflow ${narrow.frame_overflow}, ` +

@@ -67,7 +67,7 @@ function copy() {
 
 function page() {
     const html = readFileSync(file, 'utf8');
-    const m = /<script id="kelbo12-source" type="text\/plain" data-path="demo\/kelbo12.cpp">([\s\S]*?)<\/script>/.exec(html);
+    const m = /<script id="kelbo12-source" type="text\/plain" data-path="demo\/kelbo12.cpp"[^>]*>([\s\S]*?)<\/script>/.exec(html);
     assert.ok(m, 'the page holds no source');
     assert.ok(m[1] === source, 'the source in the page is not demo/kelbo12.cpp byte for byte');
     console.log(`the page holds demo/kelbo12.cpp, ${Buffer.byteLength(source)} bytes, as it is`);

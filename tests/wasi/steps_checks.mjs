@@ -212,7 +212,7 @@ export function roads_of(transcript, source_dir) {
 }
 
 // Installed in the page: reads back what the step view shows.
-function install_reader() {
+export function install_reader() {
     const number = (node, name) => Number(node.getAttribute(name));
     const rect_of = (node) => ({ x: number(node, 'x'), y: number(node, 'y'), w: number(node, 'width'), h: number(node, 'height') });
     const inside = (p, r, slack) => p.x >= r.x - slack && p.x <= r.x + r.w + slack && p.y >= r.y - slack && p.y <= r.y + r.h + slack;
@@ -422,7 +422,7 @@ function install_reader() {
 
 // The drawing's states, one line each with the cells named by their creation
 // order, and what is wrong with the addresses.
-function named_states(snapshots) {
+export function named_states(snapshots) {
     const names = new Map();
     const problems = [];
     const states = snapshots.map((s) => {
@@ -794,7 +794,8 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
 
         if (!every_road) {
-            await loaded_at(phone, () => driver.reload());
+            // Opened anew: a reload would land on the step that the address now names.
+            await loaded_at(phone, () => driver.open(url));
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);

@@ -1,0 +1,194 @@
+// Predict: stepping forward onto a step that sets a reference or a cell's
+// next first asks where it will point, and onto the first raise, what happens
+// next. The view stays on the step before until the answer is given, so that
+// nothing of the step (its words, its drawing, its terminal) gives it away.
+import { reference_names } from './steps.js';
+
+const element = (id) => document.getElementById(id);
+
+// The question that stepping onto STEP asks, or none. A link's answer is the
+// address it will hold, or "null"; the first raise's, "raise".
+export function question_of(steps, index) {
+    const step = steps[index];
+    if (step === undefined) {
+        return null;
+    }
+    const [first, second] = step.args ?? [];
+    if (step.kind === 'next' || (step.kind === 'ref' && reference_names.includes(first))) {
+        return { kind: 'link', owner: first, answer: second };
+    }
+    const first_raise = steps.findIndex((s) => s.kind === 'raise');
+    if (index === first_raise) {
+        return { kind: 'what_next', answer: 'raise' };
+    }
+    return null;
+}
+
+function cell_named(state, address) {
+    const value = state.cells.find((cell) => cell.address === address)?.value ?? null;
+    return value === null ? `the cell at ${address}` : `the cell of ${value}`;
+}
+
+// The choices, in the order that the drawing before the step shows them: each cell, and null.
+function choices_of(question, state, drawn) {
+    if (question.kind === 'what_next') {
+        return [
+            { value: 'line', said: 'the next line runs' },
+            { value: 'raise', said: 'a failure is raised, and the failure report follows' },
+        ];
+    }
+    return [
+        ...drawn.map((address) => ({ value: address, said: cell_named(state, address) })),
+        { value: 'null', said: 'null: no cell' },
+    ];
+}
+
+function said_of(chosen, step) {
+    if (chosen === 'raise' || chosen === 'line') {
+        return chosen === 'raise' ? 'the failure report' : 'the next line';
+    }
+    return chosen === 'null' ? 'null' : cell_named(step.before, chosen);
+}
+
+function asked_in_words(question, step, view) {
+    if (question.kind === 'what_next') {
+        return 'What happens next: the next line, or the failure report?';
+    }
+    const state = step.before;
+    const owner = reference_names.includes(question.owner) ? question.owner : `the next of ${cell_named(state, question.owner)}`;
+    const line = step.file === view.source_path ? `Line ${step.line} runs next: ${(view.source_lines[step.line - 1] ?? '').trim()} ` : '';
+    return `${line}Where will ${owner} point?`;
+}
+
+export function install_predict(view) {
+    const form = element('question');
+    const legend = element('question-words');
+    const choices = element('choices');
+    const said = element('predict-said');
+    const on = element('predict');
+    let asked = new Set();
+    let right = 0;
+    let answered = 0;
+    let links_only = true;
+    // The question open: the step it is for, and where the focus was.
+    let open = null;
+
+    const tally = () => `${right} of ${answered} ${links_only ? 'links ' : ''}predicted`;
+
+    function close() {
+        open = null;
+        form.hidden = true;
+        choices.replaceChildren();
+        view.svg.classList.remove('asking');
+    }
+
+    function start_anew() {
+        close();
+        asked = new Set();
+        right = 0;
+        answered = 0;
+        links_only = true;
+        said.textContent = '';
+    }
+
+    function mark_chosen() {
+        const chosen = choices.querySelector('input:checked')?.value;
+        for (const cell of view.svg.querySelectorAll('.cell')) {
+            cell.classList.toggle('chosen', cell.dataset.address === chosen);
+        }
+    }
+
+    function ask(index) {
+        const steps = view.steps();
+        const question = question_of(steps, index);
+        asked.add(index);
+        open = { index, question, focus: document.activeElement };
+        legend.textContent = asked_in_words(question, steps[index], view);
+        form.dataset.owner = question.owner ?? '';
+        const drawn = [...view.svg.querySelectorAll('.cell')].map((cell) => cell.dataset.address);
+        const buttons = choices_of(question, steps[index].before ?? steps[index - 1].state, drawn).map((choice, i) => {
+            const label = document.createElement('label');
+            const radio = document.createElement('input');
+            Object.assign(radio, { type: 'radio', name: 'choice', value: choice.value, checked: i === 0 });
+            label.append(radio, ` ${choice.said}`);
+            return label;
+        });
+        choices.replaceChildren(...buttons);
+        form.hidden = false;
+        said.textContent = '';
+        view.svg.classList.add('asking');
+        mark_chosen();
+        choices.querySelector('input').focus();
+    }
+
+    function answer(chosen) {
+        const { index, question, focus } = open;
+        close();
+        const steps = view.steps();
+        const good = chosen === question.answer;
+        answered += 1;
+        right += good ? 1 : 0;
+        links_only &&= question.kind === 'link';
+        view.go_to(index);
+        const words = view.words_of(steps[index]);
+        const why = question.kind === 'what_next' ? ` Why: on this road, ${view.ran().name}.` : '';
+        const verdict = good ? 'Right' : `Not this time (you said ${said_of(chosen, steps[index])})`;
+        const count = index === steps.length - 1 ? `The end of the road: ${tally()}.` : `${tally()}.`;
+        said.textContent = `${verdict}: ${words}${why} ${count}`;
+        if (focus instanceof HTMLElement && focus.isConnected) {
+            focus.focus();
+        }
+    }
+
+    const forward = view.forward;
+    view.forward = () => {
+        const next = view.at() + 1;
+        if (open !== null) {
+            choices.querySelector('input:checked')?.focus();
+            return;
+        }
+        if (on.checked && !asked.has(next) && question_of(view.steps(), next) !== null) {
+            ask(next);
+            return;
+        }
+        forward();
+        if (on.checked && next === view.steps().length - 1 && answered > 0) {
+            said.textContent = `The end of the road: ${tally()}.`;
+        }
+    };
+
+    form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        if (open !== null) {
+            answer(choices.querySelector('input:checked').value);
+        }
+    });
+    choices.addEventListener('change', mark_chosen);
+    // Enter on a choice answers, in every engine alike.
+    choices.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && open !== null) {
+            event.preventDefault();
+            answer(choices.querySelector('input:checked').value);
+        }
+    });
+    // A click or a touch on a cell in the drawing answers with it.
+    view.svg.addEventListener('click', (event) => {
+        const cell = event.target.closest?.('.cell');
+        if (open === null || open.question.kind !== 'link' || cell === null || cell === undefined) {
+            return;
+        }
+        answer(cell.dataset.address);
+    });
+    view.recorded.push(start_anew);
+    // Any other way to a step (back, first, last, play, a jump) leaves the question unasked.
+    view.shown.push(() => {
+        if (open !== null) {
+            close();
+        }
+    });
+    on.addEventListener('change', () => {
+        if (!on.checked) {
+            close();
+        }
+    });
+}

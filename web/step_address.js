@@ -1,0 +1,98 @@
+// The page's address names the program's version, the road, whether standard
+// error refuses the report, and the step shown: "#v=1.0.0&road=heap:3&step=45".
+// Opened, it lands there; stepping keeps it current without adding to the history.
+const element = (id) => document.getElementById(id);
+
+// A road as its address names it: "normal", "heap:3", "null:4", "write:6" or
+// "write:18-end" (that write refused, and every one after it).
+export function road_id(road) {
+    if (road.fault !== undefined) {
+        return road.fault;
+    }
+    if (road.refuse_from !== undefined) {
+        return road.refuse_through === undefined ? `write:${road.refuse_from}` : `write:${road.refuse_from}-end`;
+    }
+    return 'normal';
+}
+
+// The fragment for step INDEX of the road chosen, its ":" and "-" left as they are, to be read.
+export function address_of(view, index) {
+    const part = (name, value) => `${name}=${encodeURIComponent(value).replace(/%3A/gi, ':')}`;
+    const parts = document.documentElement.dataset.embed === undefined ? [] : ['embed'];
+    const road = view.ran();
+    parts.push(part('v', view.version), part('road', road_id(road)));
+    if (road.refuse_report) {
+        parts.push('report=refused');
+    }
+    parts.push(part('step', String(index + 1)));
+    return parts.join('&');
+}
+
+export function install_step_address(view) {
+    const note = element('lesson-note');
+    const link_text = element('link-text');
+    const asked = new URLSearchParams(location.hash.slice(1));
+    const notes = [];
+    let wanted = asked.has('step') ? Number(asked.get('step')) : undefined;
+    if (asked.has('step') && !/^[1-9][0-9]*$/.test(asked.get('step'))) {
+        notes.push(`There is no step "${asked.get('step')}": the normal run is shown, at its last step.`);
+        asked.delete('road');
+        wanted = undefined;
+    }
+
+    if (asked.has('road') || asked.has('step')) {
+        const version = asked.get('v');
+        if (version !== view.version) {
+            notes.push(
+                `This link was made with ${version === null ? 'another version' : `version ${version}`} of kelbo12, and this is ${view.version}: its steps may differ.`,
+            );
+        }
+    }
+    view.roads_known.push(() => {
+        if (!asked.has('road')) {
+            return;
+        }
+        const index = view.roads().findIndex((road) => road_id(road) === asked.get('road'));
+        if (index < 0) {
+            notes.push(`There is no road "${asked.get('road')}": the normal run is shown, at its last step.`);
+            wanted = undefined;
+        } else {
+            view.road_choice.value = String(index);
+            view.refuse_report.checked = asked.get('report') === 'refused';
+        }
+        asked.delete('road');
+    });
+    const opening = view.opening;
+    view.opening = (count) => {
+        view.opening = opening;
+        if (wanted !== undefined && wanted > count) {
+            notes.push(`This road has ${count} steps, not ${wanted}: its last step is shown.`);
+        }
+        note.textContent = notes.join(' ');
+        return wanted === undefined ? count - 1 : Math.min(wanted, count) - 1;
+    };
+
+    // A browser may refuse a page that rewrites its address too often (Firefox's
+    // limit is some hundreds in ten seconds): the address follows the steps once they rest.
+    let pending;
+    view.shown.push((index) => {
+        clearTimeout(pending);
+        pending = setTimeout(() => history.replaceState(history.state, '', `#${address_of(view, index)}`), 200);
+    });
+
+    element('link-step').addEventListener('click', async () => {
+        const link = `${location.href.replace(/#.*$/, '')}#${address_of(view, view.at())}`;
+        link_text.hidden = true;
+        try {
+            await navigator.clipboard.writeText(link);
+            note.textContent = `The link to this step is copied: ${link}`;
+        } catch {
+            // No clipboard here (plain http, or an iframe not let write to it): the link shown, to copy.
+            link_text.value = link;
+            link_text.hidden = false;
+            link_text.focus();
+            link_text.select();
+            note.textContent = 'The link to this step is shown selected, to copy.';
+        }
+    });
+}
