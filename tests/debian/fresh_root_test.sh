@@ -239,6 +239,14 @@ for arch in $(KELBO12_OS_RELEASE=$root/etc/os-release "$source/scripts/architect
   { [ "$passed" -gt 0 ] && [ "$skipped" -eq 0 ]; } || fail "the tests of $arch, which only Debian $codename builds, did not all run"
 done
 
+# The page's rows, in this release's browsers: each is named in this log,
+# and every one of them passed there, none skipped.
+page_rows=$(grep -hE "Test +#[0-9]+: wasm32-wasi\.page_" "$root"/root/kelbo12/build/*/ctest.log || true)
+echo "the page's rows in the root:"
+sed -E 's/^.*Test +#[0-9]+: (wasm32-wasi\.page_[^ ]*) [ .]*(\*\*\*)?([A-Za-z]+).*$/  \1: \3/' <<<"$page_rows"
+{ [ -n "$page_rows" ] && ! grep -qvE ' Passed ' <<<"$page_rows"; } ||
+  fail "the page's rows did not all run and pass in the Debian $codename root"
+
 # Every variation that the reproducible stage applies here, it applies there.
 variations=$root/root/kelbo12/build/reproducible/variations
 [ -f "$variations" ] || fail "the reproducible stage in the root kept no list of its variations"
