@@ -35,4 +35,4 @@ set(CMAKE_CXX_FLAGS_INIT
 # busy for a moment once lld has exited, and a FUSE mount of it (reprotest's
 # disorderfs) cannot be unmounted just after the build; this small program
 # links as fast on one.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${kelbo12_mingw_gcc_dir} -lpthread -Wl,--threads=1")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${kelbo12_mingw_gcc_dir} -lpthread -Wl,--Xlink=-threads:1")
