@@ -30,5 +30,9 @@ set(CMAKE_CXX_FLAGS_INIT
     "-isystem ${kelbo12_mingw_cxx_headers} -isystem ${kelbo12_mingw_cxx_headers}/${kelbo12_mingw_triplet}")
 # gcc's posix driver links winpthreads, which that C++ library's threads stand
 # on (GoogleTest's std::mutex); clang's does not. lld takes archives in any
-# order, and a program that calls none of it gets none of it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${kelbo12_mingw_gcc_dir} -lpthread")
+# order, and a program that calls none of it gets none of it. lld links on
+# one thread: after a link on seven threads or more (four were fine), the
+# build tree stays busy for a moment once lld has exited, and a FUSE mount
+# of it (reprotest's disorderfs) cannot be unmounted just after the build;
+# this small program links as fast on one.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${kelbo12_mingw_gcc_dir} -lpthread -Wl,--Xlink=-threads:1")

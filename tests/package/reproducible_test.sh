@@ -296,6 +296,9 @@ if [ -f "$comparison" ]; then
 fi
 if [ "$status" -ne 0 ]; then
   [ -f "$comparison" ] || tail -n 40 "$log" >&2
+  # A refusal of its cleanup lies far above the script that it prints last.
+  refused=$(grep -m 1 -E 'fusermount3?: failed to unmount ' "$log" || true)
+  [ -z "$refused" ] || echo "reprotest's cleanup could not unmount the varied build's disorderfs mount: $refused" >&2
   fail "reprotest ended with status $status (its log: $log)"
 fi
 grep -q '^the same .* files from the control build and the varied build' "$comparison" ||
