@@ -294,6 +294,24 @@ comparison=$work/store/experiment-1.diffoscope.out
 if [ -f "$comparison" ]; then
   cat "$comparison"
 fi
+# reprotest ends with 125 when its cleanup fails, after the comparison. Its
+# fusermount -u is refused now and then although no process is left in the
+# mount (the kernel lets go of it a moment later): where that refusal is the
+# only fault and the comparison found the same files, the builds were made
+# and compared in full, so the mount is taken away here, a few tries at most,
+# with the folder that reprotest would have removed, and the stage goes on.
+refused_mount=$(sed -n 's/^.*fusermount3\{0,1\}: failed to unmount \(.*\): Device or resource busy$/\1/p' "$log" | head -n 1)
+if [ "$status" -eq 125 ] && [[ $refused_mount =~ /reprotest\.[A-Za-z0-9]{6}/[^/]+$ ]] && [ -f "$comparison" ] &&
+  grep -q '^the same .* files from the control build and the varied build' "$comparison"; then
+  for _ in $(seq 50); do
+    mountpoint -q "$refused_mount" || break
+    umount "$refused_mount" 2>/dev/null || sleep 0.2
+  done
+  mountpoint -q "$refused_mount" && fail "reprotest's cleanup could not unmount $refused_mount, and neither could this stage in 10 s"
+  rm -rf "$(dirname "$refused_mount")"
+  echo "reprotest's cleanup was refused the unmount of $refused_mount after the comparison; unmounted here, a moment later"
+  status=0
+fi
 if [ "$status" -ne 0 ]; then
   [ -f "$comparison" ] || tail -n 40 "$log" >&2
   # A refusal of its cleanup lies far above the script that it prints last.
