@@ -49,3 +49,22 @@ export async function in_browser({ engine, origin, page_path, node_modules, brow
     }
     return { ...outcome, version, page_url };
 }
+
+// The arguments of a page test, as WORDS names them, then BROWSER and, for
+// webkit alone, WEBDRIVER. A word is a name, which takes any value, or the
+// list of the values that it may take; the first word is the engine's. Any
+// other arguments end the test with its usage and status 2.
+export function test_arguments(script, words) {
+    const given = process.argv.slice(2);
+    const [browser, webdriver, ...more] = given.slice(words.length);
+    const fits = words.every((word, i) => (typeof word === 'string' ? given[i] !== undefined : word.includes(given[i])));
+    if (!fits || browser === undefined || more.length > 0 || (given[0] === 'webkit') !== (webdriver !== undefined)) {
+        const said = words.map((word) => (typeof word === 'string' ? word : word.join('|')));
+        process.stderr.write(`usage: ${script} ${said.join(' ')} BROWSER [WEBDRIVER]\n`);
+        process.exit(2);
+    }
+    return [...given.slice(0, words.length), browser, webdriver];
+}
+
+export const engines = ['chromium', 'firefox', 'webkit'];
+export const origins = ['disk', 'http'];

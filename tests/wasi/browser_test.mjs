@@ -6,22 +6,13 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { in_browser } from './browser_session.mjs';
+import { engines, in_browser, origins, test_arguments } from './browser_session.mjs';
 import { check_page } from './page_checks.mjs';
 
-const usage =
-    'usage: browser_test.mjs chromium|firefox|webkit disk|http PAGE TRANSCRIPT NODE_MODULES SCREENSHOT_FOLDER BROWSER [WEBDRIVER]\n';
-const [engine, origin, page_path, transcript_path, node_modules_given, screenshots, browser, webdriver] =
-    process.argv.slice(2);
-if (
-    browser === undefined ||
-    !['chromium', 'firefox', 'webkit'].includes(engine) ||
-    !['disk', 'http'].includes(origin) ||
-    (engine === 'webkit') !== (webdriver !== undefined)
-) {
-    process.stderr.write(usage);
-    process.exit(2);
-}
+const [engine, origin, page_path, transcript_path, node_modules_given, screenshots, browser, webdriver] = test_arguments(
+    'browser_test.mjs',
+    [engines, origins, 'PAGE', 'TRANSCRIPT', 'NODE_MODULES', 'SCREENSHOT_FOLDER'],
+);
 const node_modules = resolve(node_modules_given);
 const transcript = readFileSync(transcript_path, 'latin1');
 const axe_source = readFileSync(createRequire(join(node_modules, 'noop.js')).resolve('axe-core/axe.min.js'), 'utf8');

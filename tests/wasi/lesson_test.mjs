@@ -9,20 +9,16 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from '
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { in_browser } from './browser_session.mjs';
+import { engines, in_browser, origins, test_arguments } from './browser_session.mjs';
 import { check_lesson } from './lesson_checks.mjs';
 
-const usage = 'usage: lesson_test.mjs chromium|firefox|webkit disk|http PAGE NODE_MODULES SCREENSHOT_FOLDER BROWSER [WEBDRIVER]\n';
-const [engine, origin, page_given, node_modules_given, screenshots, browser, webdriver] = process.argv.slice(2);
-if (
-    browser === undefined ||
-    !['chromium', 'firefox', 'webkit'].includes(engine) ||
-    !['disk', 'http'].includes(origin) ||
-    (engine === 'webkit') !== (webdriver !== undefined)
-) {
-    process.stderr.write(usage);
-    process.exit(2);
-}
+const [engine, origin, page_given, node_modules_given, screenshots, browser, webdriver] = test_arguments('lesson_test.mjs', [
+    engines,
+    origins,
+    'PAGE',
+    'NODE_MODULES',
+    'SCREENSHOT_FOLDER',
+]);
 const node_modules = resolve(node_modules_given);
 const axe_source = readFileSync(createRequire(join(node_modules, 'noop.js')).resolve('axe-core/axe.min.js'), 'utf8');
 const version = /data-version="([^"]+)"/.exec(readFileSync(page_given, 'utf8'))[1];

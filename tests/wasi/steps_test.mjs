@@ -8,24 +8,20 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { in_browser } from './browser_session.mjs';
+import { engines, in_browser, origins, test_arguments } from './browser_session.mjs';
 import { check_steps } from './steps_checks.mjs';
 
-const usage =
-    'usage: steps_test.mjs chromium|firefox|webkit disk|http kinds|every PAGE TRANSCRIPT SOURCE_DIR NODE_MODULES ' +
-    'SCREENSHOT_FOLDER BROWSER [WEBDRIVER]\n';
 const [engine, origin, roads, page_path, transcript_path, source_dir, node_modules_given, screenshots, browser, webdriver] =
-    process.argv.slice(2);
-if (
-    browser === undefined ||
-    !['chromium', 'firefox', 'webkit'].includes(engine) ||
-    !['disk', 'http'].includes(origin) ||
-    !['kinds', 'every'].includes(roads) ||
-    (engine === 'webkit') !== (webdriver !== undefined)
-) {
-    process.stderr.write(usage);
-    process.exit(2);
-}
+    test_arguments('steps_test.mjs', [
+        engines,
+        origins,
+        ['kinds', 'every'],
+        'PAGE',
+        'TRANSCRIPT',
+        'SOURCE_DIR',
+        'NODE_MODULES',
+        'SCREENSHOT_FOLDER',
+    ]);
 const node_modules = resolve(node_modules_given);
 const transcript = readFileSync(transcript_path, 'latin1');
 const axe_source = readFileSync(createRequire(join(node_modules, 'noop.js')).resolve('axe-core/axe.min.js'), 'utf8');

@@ -4,20 +4,16 @@
 // terminal_ink_checks.mjs over its terminal: on the normal run and on one road
 // of each report. Each road's screenshot goes to SCREENSHOT_FOLDER.
 import { resolve } from 'node:path';
-import { in_browser } from './browser_session.mjs';
+import { engines, in_browser, origins, test_arguments } from './browser_session.mjs';
 import { check_terminal_ink } from './terminal_ink_checks.mjs';
 
-const usage = 'usage: terminal_ink_test.mjs chromium|firefox|webkit disk|http PAGE NODE_MODULES SCREENSHOT_FOLDER BROWSER [WEBDRIVER]\n';
-const [engine, origin, page_path, node_modules_given, screenshots, browser, webdriver] = process.argv.slice(2);
-if (
-    browser === undefined ||
-    !['chromium', 'firefox', 'webkit'].includes(engine) ||
-    !['disk', 'http'].includes(origin) ||
-    (engine === 'webkit') !== (webdriver !== undefined)
-) {
-    process.stderr.write(usage);
-    process.exit(2);
-}
+const [engine, origin, page_path, node_modules_given, screenshots, browser, webdriver] = test_arguments('terminal_ink_test.mjs', [
+    engines,
+    origins,
+    'PAGE',
+    'NODE_MODULES',
+    'SCREENSHOT_FOLDER',
+]);
 
 const { failures, judged, font, version, page_url } = await in_browser(
     { engine, origin, page_path, node_modules: resolve(node_modules_given), browser, webdriver },

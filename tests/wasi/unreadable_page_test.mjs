@@ -8,14 +8,14 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { in_browser } from './browser_session.mjs';
+import { engines, in_browser, test_arguments } from './browser_session.mjs';
 import { heard_in_page, listen_in_page } from './page_checks.mjs';
 
-const [engine, page_path, node_modules_given, browser, webdriver] = process.argv.slice(2);
-if (browser === undefined || !['chromium', 'firefox', 'webkit'].includes(engine) || (engine === 'webkit') !== (webdriver !== undefined)) {
-    process.stderr.write('usage: unreadable_page_test.mjs chromium|firefox|webkit PAGE NODE_MODULES BROWSER [WEBDRIVER]\n');
-    process.exit(2);
-}
+const [engine, page_path, node_modules_given, browser, webdriver] = test_arguments('unreadable_page_test.mjs', [
+    engines,
+    'PAGE',
+    'NODE_MODULES',
+]);
 
 // Put first in the copy's head: each instance's first "value " report is changed in its memory before the page reads it.
 function garble_first_value() {
