@@ -9,7 +9,7 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { axe_options, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
@@ -86,13 +86,7 @@ export async function check_lesson(driver, { url, parent_url, version, engine, a
         return reader('now');
     }
     async function axe(what) {
-        if ((await driver.evaluate(() => typeof globalThis.axe)) !== 'object') {
-            await driver.evaluate_source(axe_source);
-        }
-        const violations = await driver.evaluate(async (options) => {
-            const results = await globalThis.axe.run(document, options);
-            return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}; at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-        }, axe_options);
+        const violations = await axe_violations_said(driver, axe_source);
         failures.push(...violations.map((v) => `${what}: axe: ${v}`));
     }
     async function heard(what) {

@@ -38,6 +38,17 @@ export const axe_options = {
     resultTypes: ['violations'],
 };
 
+// axe-core's violations on the page as it is now, each in one line; axe-core is put in once.
+export async function axe_violations_said(driver, axe_source) {
+    if ((await driver.evaluate(() => typeof globalThis.axe)) !== 'object') {
+        await driver.evaluate_source(axe_source);
+    }
+    return driver.evaluate(async (options) => {
+        const results = await globalThis.axe.run(document, options);
+        return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}; at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    }, axe_options);
+}
+
 // Installed in the page just after each load: what a driver with no console of
 // its own (WebDriver) cannot see, the page notes for itself from then on.
 export function listen_in_page() {

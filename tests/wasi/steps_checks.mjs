@@ -9,7 +9,7 @@
 // must keep its address from its creation on.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { axe_options, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -497,13 +497,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         return reader('now');
     }
     async function axe(what) {
-        if ((await driver.evaluate(() => typeof globalThis.axe)) !== 'object') {
-            await driver.evaluate_source(axe_source);
-        }
-        const violations = await driver.evaluate(async (options) => {
-            const results = await globalThis.axe.run(document, options);
-            return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}; at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-        }, axe_options);
+        const violations = await axe_violations_said(driver, axe_source);
         for (const violation of violations) {
             failures.push(`${what}: axe: ${violation}`);
         }
