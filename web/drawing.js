@@ -13,8 +13,8 @@ const namespace = 'http://www.w3.org/2000/svg';
 const cell_width = 132;
 const value_width = 76;
 const cell_height = 44;
-const box_width = 124;
-const name_width = 80;
+const box_width = 132;
+const name_width = 88;
 const box_height = 34;
 
 function add(parent, tag, attributes, text) {
@@ -74,14 +74,14 @@ function layout(count, wide) {
     const gap = 46;
     const slots = Math.max(count, 4);
     return {
-        width: 352,
+        width: 368,
         height: 24 + slots * (cell_height + gap) + 14,
-        cell: (i) => ({ x: 170, y: 24 + i * (cell_height + gap) }),
+        cell: (i) => ({ x: 186, y: 24 + i * (cell_height + gap) }),
         box: (i) => ({ x: 10, y: 29 + i * (cell_height + gap) }),
         frame: (first, last) => ({
             x: 4,
             y: 21 + first * (cell_height + gap),
-            width: 160,
+            width: 176,
             height: (last - first) * (cell_height + gap) + box_height + 44,
         }),
         label_lines: 2,
@@ -163,7 +163,7 @@ function reference_boxes(parent, arrows, context, frame) {
 function frame_outline(parent, context, frame) {
     const { place } = context;
     const last = frame.first + Math.max(frame.names.length, 1) - 1;
-    const width = frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : 208 - 16;
+    const width = frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : 208;
     const r = place.frame(frame.first, last, width);
     const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
     add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
