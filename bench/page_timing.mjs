@@ -106,7 +106,8 @@ try {
         try {
             await driver.set_size(1400, 600, false);
             for (let i = 0; i < loads; ++i) {
-                await (i === 0 ? driver.open(url) : driver.reload());
+                // Opened anew each time: a reload would open the step that the address now names.
+                await driver.open(url);
                 let said;
                 for (const deadline = Date.now() + 30000; said === undefined || said === null; ) {
                     said = await driver.evaluate(() => globalThis.kelbo12_status_said ?? null);

@@ -42,7 +42,7 @@ try {
     outcome = await in_browser(
         { engine, origin, page_path, node_modules, browser, webdriver, also: ['course.html'] },
         (driver, url, [parent_url]) =>
-            check_lesson(driver, { url, parent_url, version, engine, axe_source, screenshots, prefix: `kelbo12-lesson-${engine}-${origin}-` }),
+            check_lesson(driver, { url, parent_url, version, axe_source, screenshots, prefix: `kelbo12-lesson-${engine}-${origin}-` }),
     );
 } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -33,7 +33,7 @@ const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, cont
 // On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.
 const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: [...controls, '#terminal-frame'] };
 
-export const axe_options = {
+const axe_options = {
     runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
     resultTypes: ['violations'],
 };
@@ -190,24 +190,8 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
     }
 
     async function axe(size) {
-        const defined = await driver.evaluate(() => typeof globalThis.axe);
-        if (defined !== 'object') {
-            await driver.evaluate_source(axe_source);
-        }
-        const violations = await driver.evaluate(async (options) => {
-            const results = await globalThis.axe.run(document, options);
-            return results.violations.map((violation) => ({
-                id: violation.id,
-                impact: violation.impact,
-                help: violation.help,
-                nodes: violation.nodes.map((node) => node.target.join(' ')),
-            }));
-        }, axe_options);
-        for (const violation of violations) {
-            failures.push(
-                `${size.name}: axe: ${violation.id} (${violation.impact}): ${violation.help}; at ${violation.nodes.join(', ')}`,
-            );
-        }
+        const violations = await axe_violations_said(driver, axe_source);
+        failures.push(...violations.map((violation) => `${size.name}: axe: ${violation}`));
         return violations.length;
     }
 

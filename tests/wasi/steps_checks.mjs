@@ -553,7 +553,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         return all;
     }
 
-    // Whatever the drawing shows changed from the step before is marked so, and nothing else is.
+    // Whatever the drawing shows changed from the step before is marked so, and at most one thing is marked.
     function check_marks(before, after, what) {
         const was = new Map(before.drawn.cells.map((c) => [c.address, c]));
         const differences = [];

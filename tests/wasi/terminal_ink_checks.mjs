@@ -143,7 +143,7 @@ function most_common(values) {
 }
 
 // What the screenshot PNG shows wrong of the terminal VIEW; and how many cells of each kind were judged.
-export function ink_faults(png, view) {
+function ink_faults(png, view) {
     const faults = [];
     const judged = { printed: 0, underscores: 0, apostrophes: 0, spaces: 0 };
     const background = colour_of(view.background);
