@@ -7,7 +7,7 @@
 // beneath; where it is narrow, in a column, the frames beside. Every element
 // stands where it is drawn (no transforms), so that what is drawn can be read
 // back from it.
-import { reference_names } from './steps.js';
+import { cell_named, reference_names } from './steps.js';
 
 const namespace = 'http://www.w3.org/2000/svg';
 const cell_width = 132;
@@ -273,14 +273,6 @@ function said_cell(state, address) {
     return `cell at ${address} (${cell.value === null ? 'value not set' : cell.value})`;
 }
 
-function said_target(state, address) {
-    if (address === null) {
-        return 'null';
-    }
-    const value = state.cells.find((c) => c.address === address)?.value ?? null;
-    return value === null ? `the cell at ${address}` : `the cell of ${value}`;
-}
-
 // The drawing in words, as a screen reader hears it at each step:
 // "head → cell at 0x11010 (14) → cell at 0x11020 (21) → null; new_cell → the cell of 21; current → null".
 export function said_of_drawing(state) {
@@ -290,14 +282,14 @@ export function said_of_drawing(state) {
         parts.push('no cells yet');
     }
     const last = chain.length > 0 ? state.cells.find((c) => c.address === chain[chain.length - 1]).next : null;
-    const loop = last !== null && chain.includes(last) ? ` → back to ${said_target(state, last)}` : ' → null';
+    const loop = last !== null && chain.includes(last) ? ` → back to ${cell_named(state, last)}` : ' → null';
     parts.push(['head', ...chain.map((address) => said_cell(state, address))].join(' → ') + (chain.length > 0 ? loop : ' → null'));
     for (const name of ['new_cell', 'current']) {
-        parts.push(`${name} → ${said_target(state, state.refs[name])}`);
+        parts.push(`${name} → ${cell_named(state, state.refs[name])}`);
     }
     for (const cell of placed.filter((c) => !chain.includes(c.address))) {
         const where = apart.has(cell.address) ? 'apart, nothing refers to it' : 'not on the chain';
-        parts.push(`${where}: ${said_cell(state, cell.address)} → ${said_target(state, cell.next)}`);
+        parts.push(`${where}: ${said_cell(state, cell.address)} → ${cell_named(state, cell.next)}`);
     }
     return parts.join('; ');
 }

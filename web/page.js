@@ -124,7 +124,7 @@ async function record_run(road) {
 let roads = [];
 
 function fill_road_choice(normal) {
-    roads = roads_of(normal, source_path);
+    roads = roads_of(normal.record, source_path, normal.steps);
     const chosen = road_choice.value;
     road_choice.replaceChildren();
     const group_of = new Map();
@@ -215,22 +215,31 @@ const mark_on = '\x1b[7m';
 const mark_off = '\x1b[27m';
 let shown_marked = 0;
 
+// Reset in turn with the writes still queued for the terminal, not before them.
+function reset_terminal() {
+    terminal.write('\x1bc');
+    narration.textContent = '';
+    shown_writes = 0;
+    shown_marked = 0;
+}
+
 function show_terminal(step) {
     const delivered = step.writes;
     const own = step.first_write ?? delivered;
     if (shown_marked < shown_writes || own < shown_writes) {
-        // Reset in turn with the writes still queued for the terminal, not before them.
-        terminal.write('\x1bc');
-        narration.textContent = '';
-        shown_writes = 0;
+        reset_terminal();
     }
     const decoder = new TextDecoder();
     let text = '';
     for (let i = shown_writes; i < delivered; ++i) {
         const marked = i >= own;
-        terminal.write(marked ? mark_on : '');
+        if (marked) {
+            terminal.write(mark_on);
+        }
         terminal.write(written[i]);
-        terminal.write(marked ? mark_off : '');
+        if (marked) {
+            terminal.write(mark_off);
+        }
         text += decoder.decode(written[i], { stream: true });
     }
     if (text !== '') {
@@ -328,23 +337,25 @@ let running = false;
 // The road of the run shown: the road chosen may since have changed.
 let ran_road = {};
 
-// Running: the road's record, the normal run's first where the roads are not yet known.
+// Running: the road's record, the normal run's first where the roads are not yet known,
+// which is folded then to count them, and so comes with its steps.
 async function record_of_chosen_road() {
     let normal;
     if (roads.length === 0) {
-        normal = await record_run({});
+        const record = await record_run({});
+        normal = { record, steps: fold_record(record) };
         fill_road_choice(normal);
     }
     const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
     ran_road = road;
     // The first run is the normal road's, unless another was chosen before it ended.
     const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
-    return first_is_road ? normal : await record_run(road);
+    return first_is_road ? normal : { record: await record_run(road) };
 }
 
 // Folding: the record into its steps, and the writes that reached the streams.
-function fold(record) {
-    steps = fold_record(record);
+function fold({ record, steps: folded }) {
+    steps = folded ?? fold_record(record);
     written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
     reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
 }
@@ -352,10 +363,7 @@ function fold(record) {
 // Showing: the page opens on the run done, the last step (or the one its
 // address names), its status said once every write has reached the terminal.
 async function show_run() {
-    terminal.write('\x1bc');
-    narration.textContent = '';
-    shown_writes = 0;
-    shown_marked = 0;
+    reset_terminal();
     lesson.recorded.forEach((listener) => listener());
     go_to(lesson.opening(steps.length));
     await new Promise((resolve) => terminal.write('', resolve));
@@ -470,7 +478,7 @@ const lesson = {
     recorded: [],
     shown: [],
 };
-install_embed(lesson);
+install_embed();
 install_predict(lesson);
 install_step_address(lesson);
 install_jump(lesson);

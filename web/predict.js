@@ -2,7 +2,7 @@
 // next first asks where it will point, and onto the first raise, what happens
 // next. The view stays on the step before until the answer is given, so that
 // nothing of the step (its words, its drawing, its terminal) gives it away.
-import { reference_names } from './steps.js';
+import { cell_named, reference_names } from './steps.js';
 
 const element = (id) => document.getElementById(id);
 
@@ -22,11 +22,6 @@ export function question_of(steps, index) {
         return { kind: 'what_next', answer: 'raise' };
     }
     return null;
-}
-
-function cell_named(state, address) {
-    const value = state.cells.find((cell) => cell.address === address)?.value ?? null;
-    return value === null ? `the cell at ${address}` : `the cell of ${value}`;
 }
 
 // The choices, in the order that the drawing before the step shows them: each cell, and null.

@@ -166,8 +166,8 @@ function apply(state, report, text) {
 function add_write(step, event, writes) {
     step.pieces.push({ bytes: [...event.bytes], refused: event.refused });
     step.fd = event.fd;
-    step.refused = step.pieces.some((piece) => piece.refused);
-    step.bytes = step.pieces.flatMap((piece) => piece.bytes);
+    step.refused ||= event.refused;
+    (step.bytes ??= []).push(...event.bytes);
     step.writes = writes;
 }
 
@@ -261,8 +261,7 @@ export function script_line(step, source_path) {
 
 // The failure roads that the page offers, counted from the normal run's record:
 // each cell it asks for, each write of standard output, each check.
-export function roads_of(record, source_path) {
-    const steps = fold_record(record);
+export function roads_of(record, source_path, steps = fold_record(record)) {
     const roads = [{ name: 'the normal run' }];
     const cells = steps.filter((step) => step.kind === 'cell');
     cells.forEach((step, i) =>

@@ -4,7 +4,7 @@
 // order the module made them. The page (web/page.js) and the tests under
 // Node (tests/wasi/wasi_run.mjs) take their imports from here, each over its
 // own WASI layer.
-export const errno_io = 29;
+const errno_io = 29;
 
 // memory() gives the module's memory once it is instantiated; other_write is
 // the WASI layer's own fd_write, for any file but the standard streams;
