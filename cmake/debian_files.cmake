@@ -25,9 +25,7 @@ install(FILES ${kelbo12_debian_dir}/copyright ${kelbo12_debian_dir}/changelog.gz
         DESTINATION share/doc/kelbo12 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${kelbo12_manual_gz} DESTINATION share/man/man1 COMPONENT debian EXCLUDE_FROM_ALL)
 # Documentation, which an install that leaves out /usr/share/doc leaves out too.
-if(KELBO12_PAGE)
-  install(FILES "${KELBO12_PAGE}" DESTINATION share/doc/kelbo12 RENAME kelbo12.html COMPONENT debian EXCLUDE_FROM_ALL)
-endif()
+kelbo12_install_page(share/doc/kelbo12 debian)
 # A dynamically linked build has nothing to excuse.
 if(KELBO12_STATIC)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides

@@ -15,6 +15,13 @@ set(KELBO12_PAGE "" CACHE FILEPATH "The page, kelbo12.html of a wasi tree, for e
 if(KELBO12_PAGE AND NOT EXISTS "${KELBO12_PAGE}")
   message(FATAL_ERROR "KELBO12_PAGE names ${KELBO12_PAGE}, which is not there: build the wasi tree first")
 endif()
+# kelbo12_install_page(DESTINATION COMPONENT): the page as kelbo12.html, where KELBO12_PAGE names one.
+function(kelbo12_install_page destination component)
+  if(KELBO12_PAGE)
+    install(FILES "${KELBO12_PAGE}" DESTINATION ${destination} RENAME kelbo12.html COMPONENT ${component}
+            EXCLUDE_FROM_ALL)
+  endif()
+endfunction()
 
 set(CPACK_PACKAGE_NAME kelbo12)
 set(CPACK_PACKAGE_VENDOR "kelbo12 developers")
@@ -92,9 +99,7 @@ else()
   install(TARGETS kelbo12 RUNTIME DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
   install(FILES man/kelbo12.1 LICENSE DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
   install(FILES packaging/linux/README.md DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
-  if(KELBO12_PAGE)
-    install(FILES "${KELBO12_PAGE}" DESTINATION . RENAME kelbo12.html COMPONENT tarball EXCLUDE_FROM_ALL)
-  endif()
+  kelbo12_install_page(. tarball)
 
   # Whatever the builder's umask, folders in the packages are 0755, files 0755
   # (programs) or 0644 (the rest), as install() gives them; and the archives'
@@ -111,9 +116,7 @@ else()
             COMPONENT windows EXCLUDE_FROM_ALL)
     install(FILES "${PROJECT_SOURCE_DIR}/packaging/windows/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
             DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
-    if(KELBO12_PAGE)
-      install(FILES "${KELBO12_PAGE}" DESTINATION . RENAME kelbo12.html COMPONENT windows EXCLUDE_FROM_ALL)
-    endif()
+    kelbo12_install_page(. windows)
     list(APPEND CPACK_GENERATOR ZIP)
     set(CPACK_KELBO12_WINDOWS_ZIP ON)
   endif()

@@ -15,9 +15,7 @@ install(FILES ${kelbo12_manual_gz} DESTINATION share/man/man1 COMPONENT rpm EXCL
 install(FILES LICENSE DESTINATION share/licenses/kelbo12 COMPONENT rpm EXCLUDE_FROM_ALL)
 # rpmbuild marks what lies in /usr/share/doc as documentation, which
 # rpm --excludedocs (and dnf's tsflags=nodocs) leaves out.
-if(KELBO12_PAGE)
-  install(FILES "${KELBO12_PAGE}" DESTINATION share/doc/kelbo12 RENAME kelbo12.html COMPONENT rpm EXCLUDE_FROM_ALL)
-endif()
+kelbo12_install_page(share/doc/kelbo12 rpm)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/kelbo12/LICENSE")
 # The folders that the system's own packages own: the .rpm owns only its own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1 /usr/share/licenses)
