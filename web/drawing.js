@@ -7,7 +7,7 @@
 // beneath; where it is narrow, in a column, the frames beside. Every element
 // stands where it is drawn (no transforms), so that what is drawn can be read
 // back from it.
-import { cell_named, reference_names } from './steps.js';
+import { cell_named, changed_said, entry_name, place_said, said_of_frames, script_frame } from './steps.js';
 
 const namespace = 'http://www.w3.org/2000/svg';
 const cell_width = 132;
@@ -29,34 +29,7 @@ function add(parent, tag, attributes, text) {
     return node;
 }
 
-// The chain from head first, in its order; then the cells that a reference or
-// another cell refers to, or that are new; then, apart, those that nothing
-// refers to any more.
-function cells_in_order(state) {
-    const by_address = new Map(state.cells.map((cell) => [cell.address, cell]));
-    const chain = [];
-    for (let at = state.refs.head; at !== null && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
-        chain.push(at);
-    }
-    const referred = new Set([
-        ...Object.values(state.refs),
-        ...state.frames.flatMap((frame) => Object.values(frame.locals)),
-        ...state.cells.map((cell) => cell.next),
-    ]);
-    const others = state.cells.filter((cell) => !chain.includes(cell.address));
-    const left = (cell) => cell.held && !referred.has(cell.address);
-    return {
-        chain,
-        placed: [
-            ...chain.map((address) => by_address.get(address)),
-            ...others.filter((cell) => !left(cell)),
-            ...others.filter(left),
-        ],
-        apart: new Set(others.filter(left).map((cell) => cell.address)),
-    };
-}
-
-// Slots 0 to 2 hold kelbo12's references, slot 3 a helper's.
+// Slots 0 to 2 hold the entry function's references, slot 3 a helper's.
 function layout(count, wide) {
     if (wide) {
         const gap = 52;
@@ -159,7 +132,8 @@ function reference_boxes(parent, arrows, context, frame) {
     });
 }
 
-// A frame's outline and its label: its name, and the line it was called from.
+// A frame's outline and its label: its name, and the line it was called from,
+// or that it has ended, or is not called yet.
 function frame_outline(parent, context, frame) {
     const { place } = context;
     const last = frame.first + Math.max(frame.names.length, 1) - 1;
@@ -167,37 +141,52 @@ function frame_outline(parent, context, frame) {
     const r = place.frame(frame.first, last, width);
     const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
     add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
-    // Where there is room, a step outside the script says whose it is.
-    const said = place.label_lines === 1 && frame.said === 'not running' ? 'not running: a step of the run frame' : frame.said;
-    const lines = place.label_lines === 1 ? [`${frame.name}${said === '' ? '' : `, ${said}`}`] : [frame.name, said];
+    const lines = place.label_lines === 1 ? [`${frame.name}, ${frame.said}`] : [frame.name, ...frame.said_short];
     lines.forEach((text, i) => {
         add(group, 'text', { class: 'frame-label', x: r.x + 8, y: r.y + r.height - 8 - 15 * (lines.length - 1 - i) }, text);
     });
 }
 
-// The frames drawn: kelbo12's, running or not, and the innermost helper's while it runs.
+// The frames drawn: the entry function's, running, ended or not yet called,
+// and the innermost helper's while it runs, or as a raise left it.
 function frames_drawn(state, source_path) {
-    const running = state.frames.find((frame) => frame.name === 'kelbo12');
-    const from = (frame) =>
-        frame.from.file === source_path ? `from line ${frame.from.line}` : `from ${frame.from.file}:${frame.from.line}`;
-    const script = {
-        name: 'kelbo12',
-        first: 0,
-        names: reference_names,
-        targets: state.refs,
-        running: running !== undefined,
-        said: running !== undefined ? from(running) : 'not running',
-    };
-    const helper = state.frames.find((frame) => frame.from !== null && frame.name !== 'kelbo12');
-    if (helper === undefined) {
-        return [script];
+    const called = (frame) => `called from ${place_said(frame.from, source_path)}`;
+    const ended = (name) => state.ended.find((frame) => frame.name === name);
+    const gone = (frame) => (frame.how === 'raise' ? 'left by the raise' : 'returned');
+    const script = script_frame(state);
+    const script_ended = ended(entry_name);
+    const drawn = [
+        script !== undefined
+            ? { name: entry_name, first: 0, names: Object.keys(script.locals), targets: script.locals, running: true, said: called(script), said_short: [called(script)] }
+            : {
+                  name: entry_name,
+                  first: 0,
+                  names: [],
+                  targets: {},
+                  running: false,
+                  said: script_ended === undefined ? 'not called yet' : `${gone(script_ended)}: its references are gone`,
+                  said_short: script_ended === undefined ? ['not called yet'] : [gone(script_ended), 'references gone'],
+              },
+    ];
+    const helper = state.frames.find((frame) => frame.from !== null && frame.name !== entry_name);
+    if (helper !== undefined) {
+        drawn.push({ name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: called(helper), said_short: [called(helper)] });
+    } else {
+        const left = state.ended.find((frame) => frame.name !== entry_name);
+        if (left !== undefined) {
+            drawn.push({ name: left.name, first: 3, names: [], targets: {}, running: false, said: gone(left), said_short: [gone(left)] });
+        }
     }
-    return [script, { name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: from(helper) }];
+    return drawn;
 }
+
+// A field not yet stored into: its value is indeterminate, drawn as not set.
+const not_set = '?';
 
 export function draw(svg, state, frame_width, changes, source_path) {
     const wide = frame_width >= 520;
-    const { placed, apart } = cells_in_order(state);
+    const placed = state.order.map((address) => state.cells.find((cell) => cell.address === address));
+    const apart = new Set(state.apart);
     const place = layout(placed.length, wide);
     svg.replaceChildren();
     svg.setAttribute('viewBox', `0 0 ${place.width} ${place.height}`);
@@ -231,7 +220,7 @@ export function draw(svg, state, frame_width, changes, source_path) {
             class: apart.has(cell.address) ? 'cell apart' : 'cell',
             'data-address': cell.address,
             'data-value': cell.value ?? '',
-            'data-next': cell.next ?? 'null',
+            'data-next': cell.next === undefined ? '' : (cell.next ?? 'null'),
         });
         add(group, 'text', { class: 'address', x: at.x, y: at.y - 7 }, apart.has(cell.address) ? `${cell.address}, apart` : cell.address);
         add(group, 'rect', { class: 'body', x: at.x, y: at.y, width: cell_width, height: cell_height, rx: 4 });
@@ -239,8 +228,8 @@ export function draw(svg, state, frame_width, changes, source_path) {
         add(
             group,
             'text',
-            { class: cell.value === null ? 'value unset' : 'value', x: at.x + value_width / 2, y: at.y + cell_height / 2 + 5 },
-            cell.value === null ? 'not set' : String(cell.value),
+            { class: cell.value === undefined ? 'value unset' : 'value', x: at.x + value_width / 2, y: at.y + cell_height / 2 + 5 },
+            cell.value === undefined ? not_set : String(cell.value),
         );
         if (mine === 'cell') {
             outline(changes_group, at.x, at.y, cell_width, cell_height, `cell ${cell.address}`);
@@ -248,6 +237,10 @@ export function draw(svg, state, frame_width, changes, source_path) {
             outline(changes_group, at.x, at.y, value_width, cell_height, `value of ${cell.address}`);
         }
         const next_middle = at.x + value_width + (cell_width - value_width) / 2;
+        if (cell.next === undefined) {
+            add(group, 'text', { class: 'next-unset unset', x: next_middle, y: at.y + cell_height / 2 + 5 }, not_set);
+            return;
+        }
         if (cell.next === null || !slot_of.has(cell.next)) {
             add(group, 'text', { class: mine === 'next' ? 'null changed' : 'null', x: next_middle, y: at.y + cell_height / 2 + 5 }, 'null');
             if (mine === 'next') {
@@ -270,26 +263,39 @@ export function draw(svg, state, frame_width, changes, source_path) {
 
 function said_cell(state, address) {
     const cell = state.cells.find((c) => c.address === address);
-    return `cell at ${address} (${cell.value === null ? 'value not set' : cell.value})`;
+    return `cell at ${address} (${cell.value === undefined ? 'value not set' : cell.value}${cell.next === undefined ? ', next not set' : ''})`;
 }
 
 // The drawing in words, as a screen reader hears it at each step:
-// "head → cell at 0x11010 (14) → cell at 0x11020 (21) → null; new_cell → the cell of 21; current → null".
+// "head → cell at 0x11010 (14) → cell at 0x11020 (21) → null; new_cell → the cell of 21; current → the cell of 21".
 export function said_of_drawing(state) {
-    const { chain, placed, apart } = cells_in_order(state);
     const parts = [];
     if (state.cells.length === 0) {
         parts.push('no cells yet');
     }
-    const last = chain.length > 0 ? state.cells.find((c) => c.address === chain[chain.length - 1]).next : null;
-    const loop = last !== null && chain.includes(last) ? ` → back to ${cell_named(state, last)}` : ' → null';
-    parts.push(['head', ...chain.map((address) => said_cell(state, address))].join(' → ') + (chain.length > 0 ? loop : ' → null'));
-    for (const name of ['new_cell', 'current']) {
-        parts.push(`${name} → ${cell_named(state, state.refs[name])}`);
+    const script = script_frame(state);
+    const cell_of = (address) => state.cells.find((c) => c.address === address);
+    if (script !== undefined && Object.hasOwn(script.locals, 'head')) {
+        const last = state.chain.length > 0 ? cell_of(state.chain.at(-1)).next : script.locals.head;
+        const end = last === undefined ? 'not set' : last === null ? 'null' : `back to ${cell_named(state, last)}`;
+        parts.push(['head', ...state.chain.map((address) => said_cell(state, address)), end].join(' → '));
     }
-    for (const cell of placed.filter((c) => !chain.includes(c.address))) {
-        const where = apart.has(cell.address) ? 'apart, nothing refers to it' : 'not on the chain';
-        parts.push(`${where}: ${said_cell(state, cell.address)} → ${cell_named(state, cell.next)}`);
+    for (const [name, address] of Object.entries(script?.locals ?? {})) {
+        if (name !== 'head') {
+            parts.push(`${name} → ${cell_named(state, address)}`);
+        }
+    }
+    for (const address of state.unreachable) {
+        parts.push(`not reachable from head: ${said_cell(state, address)} → ${cell_named(state, cell_of(address).next)}`);
+    }
+    for (const address of state.apart) {
+        parts.push(`apart, nothing refers to it: ${said_cell(state, address)} → ${cell_named(state, cell_of(address).next)}`);
     }
     return parts.join('; ');
+}
+
+// The drawing in words with the calls in progress and what the step changed, as the step view says it.
+export function drawing_said_of(step, source_path) {
+    const changed = changed_said(step);
+    return [said_of_drawing(step.state), said_of_frames(step.state, source_path), ...(changed === undefined ? [] : [`changed: ${changed}`])].join('; ');
 }

@@ -3,14 +3,15 @@
 // what the terminal gained since the state before it; then the run's end. It
 // is made anew for each run, after the run is shown, and only printed.
 import { draw, said_of_drawing } from './drawing.js';
+import { script_frame } from './steps.js';
 
-// A state of the list: its cells and the script's references. A helper's own
-// reference (created, c) comes and goes with its call, and would print each
-// state again with only that beside it.
+// A state of the list: its cells, a field not set told from one set to null,
+// and the script's references. A helper's own reference (created, c) comes and
+// goes with its call, and would print each state again with only that beside it.
 const drawn_state = (state) =>
     JSON.stringify({
-        cells: state.cells.map(({ address, value, next }) => ({ address, value, next })),
-        refs: state.refs,
+        cells: state.cells.map(({ address, value, next }) => ({ address, value: value ?? 'not set', next: next === undefined ? 'not set' : next })),
+        refs: script_frame(state)?.locals ?? null,
     });
 const same_state = (a, b) => drawn_state(a) === drawn_state(b);
 

@@ -4,17 +4,6 @@
 // outside the file is at the line that the file was left from.
 const element = (id) => document.getElementById(id);
 
-// The line that each step marks in the source, or 0 before the run reaches it.
-export function lines_of_steps(steps, source_path) {
-    let line = 0;
-    return steps.map((step) => {
-        if (step.file === source_path) {
-            line = step.line;
-        }
-        return line;
-    });
-}
-
 // The first step after AT, wrapping around, whose line is LINE; -1 if none is.
 export function next_step_at(lines, at, line) {
     for (let k = 1; k <= lines.length; ++k) {
@@ -46,7 +35,7 @@ function install_line_cursor(view) {
     let lines = [];
     let cursor = 0;
     view.recorded.push(() => {
-        lines = lines_of_steps(view.steps(), view.source_path);
+        lines = view.steps().map((step) => step.shown_line);
     });
     function put_cursor(line) {
         cursor = Math.min(Math.max(line, 1), view.source_lines.length);

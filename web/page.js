@@ -7,8 +7,8 @@
 // left it at each step, with the text that the step wrote marked.
 import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
-import { draw, said_of_drawing } from './drawing.js';
-import { changed_said, fold_record, roads_of, said_of_frames, script_line, unreadable_report, words_of_step } from './steps.js';
+import { draw, drawing_said_of } from './drawing.js';
+import { fold_record, roads_of, unreadable_report, words_of_step } from './steps.js';
 import { recording_imports } from './wasi_record.js';
 import { install_predict } from './predict.js';
 import { install_step_address } from './step_address.js';
@@ -81,6 +81,7 @@ function bytes_of(id) {
 const compiled = WebAssembly.compile(bytes_of('kelbo12-module'));
 const source_path = element('kelbo12-source').dataset.path;
 const source_lines = element('kelbo12-source').textContent.replace(/^\n/, '').replace(/\n$/, '').split('\n');
+const source = { path: source_path, lines: source_lines };
 
 // The page takes the standard streams' writes itself (web/wasi_record.js): the shim's consoles, which
 // make them character devices as a terminal's are, see none.
@@ -124,7 +125,7 @@ async function record_run(road) {
 let roads = [];
 
 function fill_road_choice(normal) {
-    roads = roads_of(normal.record, source_path, normal.steps);
+    roads = roads_of(normal.record, normal.steps);
     const chosen = road_choice.value;
     road_choice.replaceChildren();
     const group_of = new Map();
@@ -180,25 +181,20 @@ function position_said() {
 // The step's line is marked; on a step inside a helper, the script's line
 // that called it too, more quietly; on a step outside the file, the line where
 // the run last was in it stays in view, marked as left.
-function mark_source(index) {
+function mark_source(step) {
     for (const marked of source_view.querySelectorAll('.current, .left, .caller')) {
         marked.classList.remove('current', 'left', 'caller');
         marked.removeAttribute('aria-current');
     }
-    let shown = index;
-    while (shown >= 0 && steps[shown].file !== source_path) {
-        shown -= 1;
-    }
-    const line = shown < 0 ? null : source_view.querySelector(`[data-line="${steps[shown].line}"]`);
+    const line = source_view.querySelector(`[data-line="${step.shown_line}"]`);
     if (line === null) {
         return;
     }
-    if (shown === index) {
+    if (step.line !== undefined) {
         line.classList.add('current');
         line.setAttribute('aria-current', 'step');
-        const caller = script_line(steps[index], source_path);
-        if (caller !== undefined && caller !== steps[index].line) {
-            source_view.querySelector(`[data-line="${caller}"]`)?.classList.add('caller');
+        if (step.caller_line !== undefined) {
+            source_view.querySelector(`[data-line="${step.caller_line}"]`)?.classList.add('caller');
         }
     } else {
         line.classList.add('left');
@@ -271,11 +267,11 @@ function go_to(index) {
     at = Math.min(Math.max(index, 0), steps.length - 1);
     const step = steps[at];
     element('step-position').textContent = position_said();
-    element('step-words').textContent = words_of_step(step, source_path, source_lines);
+    element('step-words').textContent = words_of_step(step, source_path);
     element('drawing-words').textContent = drawing_said(step);
     draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
     svg.dataset.step = String(at + 1);
-    mark_source(at);
+    mark_source(step);
     show_terminal(step);
     // The status is said once the terminal shows that step's writes; the
     // terminal's frame then names the step that it shows.
@@ -289,15 +285,7 @@ function go_to(index) {
     lesson.shown.forEach((listener) => listener(at));
 }
 
-// The drawing in words, as a screen reader hears it: the list, the calls in progress, and what the step changed.
-function drawing_said(step) {
-    const changed = changed_said(step);
-    return [
-        said_of_drawing(step.state),
-        said_of_frames(step.state, source_path),
-        ...(changed === undefined ? [] : [`changed: ${changed}`]),
-    ].join('; ');
-}
+const drawing_said = (step) => drawing_said_of(step, source_path);
 
 let playing;
 
@@ -343,7 +331,7 @@ async function record_of_chosen_road() {
     let normal;
     if (roads.length === 0) {
         const record = await record_run({});
-        normal = { record, steps: fold_record(record) };
+        normal = { record, steps: fold_record(record, source) };
         fill_road_choice(normal);
     }
     const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
@@ -355,7 +343,7 @@ async function record_of_chosen_road() {
 
 // Folding: the record into its steps, and the writes that reached the streams.
 function fold({ record, steps: folded }) {
-    steps = folded ?? fold_record(record);
+    steps = folded ?? fold_record(record, source);
     written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
     reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
 }
@@ -470,7 +458,7 @@ const lesson = {
     source_view,
     svg,
     pause,
-    words_of: (step) => words_of_step(step, source_path, source_lines),
+    words_of: (step) => words_of_step(step, source_path),
     drawing_said,
     forward: () => go_to(at + 1),
     opening: (count) => count - 1,

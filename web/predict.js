@@ -2,7 +2,7 @@
 // next first asks where it will point, and onto the first raise, what happens
 // next. The view stays on the step before until the answer is given, so that
 // nothing of the step (its words, its drawing, its terminal) gives it away.
-import { cell_named, reference_names } from './steps.js';
+import { cell_named, entry_name } from './steps.js';
 
 const element = (id) => document.getElementById(id);
 
@@ -13,9 +13,9 @@ export function question_of(steps, index) {
     if (step === undefined) {
         return null;
     }
-    const [first, second] = step.args ?? [];
-    if (step.kind === 'next' || (step.kind === 'ref' && reference_names.includes(first))) {
-        return { kind: 'link', owner: first, answer: second };
+    const [first, second] = step.args;
+    if (step.kind === 'next' || (step.kind === 'ref' && step.changed.frame === entry_name)) {
+        return { kind: 'link', owner: first, reference: step.kind === 'ref', answer: second };
     }
     const first_raise = steps.findIndex((s) => s.kind === 'raise');
     if (index === first_raise) {
@@ -25,7 +25,7 @@ export function question_of(steps, index) {
 }
 
 // The choices, in the order that the drawing before the step shows them: each cell, and null.
-function choices_of(question, state, drawn) {
+function choices_of(question, state) {
     if (question.kind === 'what_next') {
         return [
             { value: 'line', said: 'the next line runs' },
@@ -33,7 +33,7 @@ function choices_of(question, state, drawn) {
         ];
     }
     return [
-        ...drawn.map((address) => ({ value: address, said: cell_named(state, address) })),
+        ...state.order.map((address) => ({ value: address, said: cell_named(state, address) })),
         { value: 'null', said: 'null: no cell' },
     ];
 }
@@ -49,9 +49,8 @@ function asked_in_words(question, step, view) {
     if (question.kind === 'what_next') {
         return 'What happens next: the next line, or the failure report?';
     }
-    const state = step.before;
-    const owner = reference_names.includes(question.owner) ? question.owner : `the next of ${cell_named(state, question.owner)}`;
-    const line = step.file === view.source_path ? `Line ${step.line} runs next: ${(view.source_lines[step.line - 1] ?? '').trim()} ` : '';
+    const owner = question.reference ? question.owner : `the next of ${cell_named(step.before, question.owner)}`;
+    const line = step.line === undefined ? '' : `Line ${step.line} runs next: ${step.statement} `;
     return `${line}Where will ${owner} point?`;
 }
 
@@ -100,8 +99,7 @@ export function install_predict(view) {
         open = { index, question, focus: document.activeElement };
         legend.textContent = asked_in_words(question, steps[index], view);
         form.dataset.owner = question.owner ?? '';
-        const drawn = [...view.svg.querySelectorAll('.cell')].map((cell) => cell.dataset.address);
-        const buttons = choices_of(question, steps[index].before ?? steps[index - 1].state, drawn).map((choice, i) => {
+        const buttons = choices_of(question, steps[index].before).map((choice, i) => {
             const label = document.createElement('label');
             const radio = document.createElement('input');
             Object.assign(radio, { type: 'radio', name: 'choice', value: choice.value, checked: i === 0 });

@@ -1,10 +1,87 @@
 // The record of one run (the step module's reports, the writes and the exit,
-// in the order they happened) folded into the steps that the page shows, each
-// with the state of the program's cells, the calls in progress and their
-// references as that step leaves it, and what the step changed. The fold reads
-// every report; one that it cannot read stops it with an error that names it.
+// in the order they happened) folded into the steps that the page shows. Each
+// step is resolved here once, and every reader of it (the step view, the
+// drawing, the jump, Predict, the handout, the saved drawing) reads its fields
+// and works none of them out again. The fold reads every report; one that it
+// cannot read stops it with an error that names it.
 
-export const reference_names = ['head', 'new_cell', 'current'];
+/**
+ * A place in the sources, as a report names it.
+ * @typedef {object} place
+ * @property {string} file  from the project's root: "demo/kelbo12.cpp"
+ * @property {number} line
+ */
+
+/**
+ * A cell, from the heap's giving on: no cell is given back.
+ * @typedef {object} cell
+ * @property {string} address
+ * @property {number | undefined} value  undefined until the script stores into it: indeterminate
+ * @property {string | null | undefined} next  a cell's address, null, or undefined until stored
+ */
+
+/**
+ * A call in progress, with the references declared in it so far, in their order.
+ * @typedef {object} frame
+ * @property {string} name
+ * @property {place | null} from  where it was called; null for the run frame
+ * @property {Object<string, string | null>} locals  each reference's cell, or null
+ */
+
+/**
+ * A call of the script that has ended: its references are gone with it.
+ * @typedef {object} ended_frame
+ * @property {string} name
+ * @property {place} from
+ * @property {'returned' | 'raise'} how  it returned, or a raise left it
+ */
+
+/**
+ * What the program holds after a step.
+ * @typedef {object} state
+ * @property {cell[]} cells  every cell made, in the order the heap gave them
+ * @property {frame[]} frames  the calls in progress, innermost first, the run frame last
+ * @property {ended_frame[]} ended  the script's calls that ended and are still drawn as ended
+ * @property {string[]} chain  the cells reached from head, in order, while head exists
+ * @property {string[]} unreachable  cells that something refers to but head does not reach
+ * @property {string[]} apart  cells that were referred to, and now are by nothing
+ * @property {string[]} order  every cell in the order the drawing places them
+ */
+
+/**
+ * What a step changed.
+ * @typedef {object} change
+ * @property {'cell' | 'value' | 'next' | 'ref'} kind
+ * @property {string} [cell]  the cell made or stored into
+ * @property {string} [frame]  the frame of the reference set
+ * @property {string} [name]  the reference set
+ * @property {boolean} [declared]  the reference begins here
+ */
+
+/**
+ * One step of the run.
+ * @typedef {object} step
+ * @property {number} index
+ * @property {string} kind  cell, value, next, ref, check, test, enter, raise, write or exit
+ * @property {string[]} args  the report's own fields
+ * @property {place | undefined} place  where its report stands; none for a write no report announced
+ * @property {number | undefined} line  its own line of the script, where it stands in the script
+ * @property {string} statement  that line's text, trimmed, or ''
+ * @property {number | undefined} script_line  the entry function's line it belongs to: its own, or the line that called the helper it is in
+ * @property {number | undefined} caller_line  inside a helper, the script's line that called it
+ * @property {number} shown_line  the line the source marks: its own, or the one the run last left (0 before any)
+ * @property {boolean} outside  the step is the run frame's, outside the script
+ * @property {boolean} first_check  the run's first null-reference check, which the words explain
+ * @property {{ name: string, place: place } | undefined} within  for a run frame's step, the run frame's function it is in
+ * @property {state} before
+ * @property {state} state  after the step
+ * @property {change | undefined} changed
+ * @property {number} writes  the writes delivered by the end of the step
+ * @property {number} first_write  the first of them that is the step's own
+ * @property {{ bytes: number[], refused: boolean }[]} pieces  the step's own writes, each as it came
+ */
+
+export const entry_name = 'kelbo12';
 const stream_names = { 1: 'standard output', 2: 'standard error' };
 const writer_forms = ['put', 'put_line', 'new_line'];
 const address_pattern = /^(0x[0-9a-f]+|null)$/;
@@ -26,7 +103,7 @@ export class unreadable_report extends Error {
 
 // The arguments that each kind of report has, each checked by its pattern.
 const argument_patterns = {
-    enter: [(a) => a in entered],
+    enter: [(a) => Object.hasOwn(entered, a)],
     call: [/^\w+$/],
     call_with: [/^\w+$/, /^\w+$/, address_pattern],
     return: [/^\w+$/],
@@ -34,7 +111,8 @@ const argument_patterns = {
     value: [address_pattern, /^-?[0-9]+$/],
     next: [address_pattern, address_pattern],
     ref: [/^\w+$/, address_pattern],
-    check: [address_pattern],
+    check: [/^\w+$/, address_pattern, address_pattern],
+    test: [/^\w+$/, /^(0x[0-9a-f]+|-)$/, address_pattern, /^(==|!=)$/, address_pattern, /^(true|false)$/],
     raise: [/^[A-Z_.]+$/],
     write: [(a) => writer_forms.includes(a), /^[0-9]+$/],
 };
@@ -51,13 +129,14 @@ function parse(text) {
     if (fields[0] === 'no_room_for_cell') {
         fail('the module had no more room to tell cells apart');
     }
-    const report = { kind: fields[0], args: fields.slice(1, -2), file: fields.at(-2), line: Number(fields.at(-1)) };
+    const report = { kind: fields[0], args: fields.slice(1, -2), place: { file: fields.at(-2), line: Number(fields.at(-1)) } };
     const form = report.kind === 'call' && report.args.length === 3 ? 'call_with' : report.kind;
     const patterns = Object.hasOwn(argument_patterns, form) ? argument_patterns[form] : undefined;
     if (patterns === undefined) {
         fail(`no kind of report is called ${report.kind}`);
     }
-    if (fields.length < 3 || !/^[\w/.-]+$/.test(report.file) || !Number.isInteger(report.line) || report.line < 1) {
+    const { file, line } = report.place;
+    if (fields.length < 3 || !/^[\w/.-]+$/.test(file) || !Number.isInteger(line) || line < 1) {
         fail('it names no file and line');
     }
     const fits = (pattern, arg) => (typeof pattern === 'function' ? pattern(arg) : pattern.test(arg));
@@ -68,15 +147,45 @@ function parse(text) {
 }
 
 const run_frame = () => ({ name: 'run', from: null, locals: {} });
-const start_state = () => ({ cells: [], refs: { head: null, new_cell: null, current: null }, frames: [run_frame()] });
 const target = (text) => (text === 'null' ? null : text);
 
 function copied(state) {
     return {
+        ...state,
         cells: state.cells.map((cell) => ({ ...cell })),
-        refs: { ...state.refs },
         frames: state.frames.map((frame) => ({ ...frame, locals: { ...frame.locals } })),
+        ended: [...state.ended],
     };
+}
+
+// The entry function's frame while it runs.
+export function script_frame(state) {
+    return state.frames.find((frame) => frame.name === entry_name);
+}
+
+// The chain from head, the cells that head does not reach, those apart, and
+// the order they are drawn in: the chain first; where head is not there (not
+// yet declared, or gone with its frame), the order the drawing had.
+function placed(state, earlier, held) {
+    const by_address = new Map(state.cells.map((cell) => [cell.address, cell]));
+    const head = script_frame(state)?.locals.head;
+    const chain = [];
+    for (let at = head; typeof at === 'string' && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
+        chain.push(at);
+    }
+    const referred = new Set([
+        ...state.frames.flatMap((frame) => Object.values(frame.locals)),
+        ...state.cells.map((cell) => cell.next),
+    ]);
+    for (const address of referred) {
+        held.add(address);
+    }
+    const others = state.cells.map((cell) => cell.address).filter((address) => !chain.includes(address));
+    const apart = others.filter((address) => held.has(address) && !referred.has(address));
+    const unreachable = others.filter((address) => !apart.includes(address));
+    const fresh = [...chain, ...unreachable, ...apart];
+    const order = head === undefined ? [...earlier.order, ...fresh.filter((address) => !earlier.order.includes(address))] : fresh;
+    return { ...state, chain, unreachable, apart, order };
 }
 
 // The calls in progress as a call or a return leaves them: they change the
@@ -86,12 +195,25 @@ function framed(state, report, text) {
     const [name, local, address] = report.args;
     if (report.kind === 'call') {
         const locals = local === undefined ? {} : { [local]: target(address) };
-        next.frames.unshift({ name, from: { file: report.file, line: report.line }, locals });
+        next.frames.unshift({ name, from: report.place, locals });
+        next.ended = next.ended.filter((frame) => frame.name !== name);
     } else if (next.frames[0].name !== name) {
         throw new unreadable_report(text, `${name} returns, but the innermost call is ${next.frames[0].name}'s`);
     } else {
-        next.frames.shift();
+        const [gone] = next.frames.splice(0, 1);
+        if (gone.name === entry_name) {
+            next.ended.push({ name: gone.name, from: gone.from, how: 'returned' });
+        }
     }
+    return next;
+}
+
+// A raise leaves every call of the script at once, for the last-chance handler.
+function left_by_raise(state) {
+    const next = copied(state);
+    const left = next.frames.filter((frame) => frame.from !== null);
+    next.ended.push(...left.map((frame) => ({ name: frame.name, from: frame.from, how: 'raise' })));
+    next.frames = next.frames.filter((frame) => frame.from === null);
     return next;
 }
 
@@ -108,11 +230,11 @@ function apply(state, report, text) {
     let changed;
     switch (report.kind) {
         case 'cell':
-            // Its storage is taken; its value is whatever the storage held.
+            // Its storage is taken: until the script stores into them, its fields hold whatever the storage held.
             if (cell_at(first) !== undefined) {
                 throw new unreadable_report(text, `the heap gave ${first} twice`);
             }
-            next.cells.push({ address: first, value: null, next: null, held: false });
+            next.cells.push({ address: first, value: undefined, next: undefined });
             changed = { kind: 'cell', cell: first };
             break;
         case 'value':
@@ -128,36 +250,30 @@ function apply(state, report, text) {
             break;
         case 'ref': {
             known(second);
-            // A reference set is the innermost call's: the script's own are kelbo12's.
+            // A reference set is the innermost call's; the first set of a name is its declaration.
             const frame = next.frames[0];
-            if (frame.name === 'run') {
+            if (frame.from === null) {
                 throw new unreadable_report(text, `${first} is set outside any call of the script`);
             }
-            if (frame.name === 'kelbo12') {
-                if (!reference_names.includes(first)) {
-                    throw new unreadable_report(text, `kelbo12 has no reference called ${first}`);
-                }
-                next.refs[first] = target(second);
-            } else {
-                frame.locals[first] = target(second);
-            }
-            changed = { kind: 'ref', frame: frame.name, name: first };
+            const declared = !Object.hasOwn(frame.locals, first);
+            frame.locals[first] = target(second);
+            changed = { kind: 'ref', frame: frame.name, name: first, declared };
             break;
         }
         case 'check':
-            known(first);
+        case 'test': {
+            const reference = report.kind === 'check' || report.args[1] === '-';
+            if (reference && !Object.hasOwn(next.frames[0].locals, first)) {
+                throw new unreadable_report(text, `${next.frames[0].name} has no reference called ${first}`);
+            }
+            if (!reference) {
+                known(report.args[1]);
+            }
+            known(report.kind === 'check' ? second : report.args[2]);
             break;
+        }
         default:
             break;
-    }
-    // A cell once referred to, and then by nothing, is drawn apart; a new one is not, before its reference is set.
-    const referred = new Set([
-        ...Object.values(next.refs),
-        ...next.frames.flatMap((frame) => Object.values(frame.locals)),
-        ...next.cells.map((cell) => cell.next),
-    ]);
-    for (const cell of next.cells) {
-        cell.held ||= referred.has(cell.address);
     }
     return { state: next, changed };
 }
@@ -176,9 +292,10 @@ function add_write(step, event, writes) {
 // The writes that no report announces (shutdown's line end, the failure
 // report, which goes out a character at a time) are told within the run
 // frame's step they come in; those of the report, one after another, are one step.
-export function fold_record(record) {
+function raw_steps(record) {
     const steps = [];
-    let state = start_state();
+    let state = { cells: [], frames: [run_frame()], ended: [], chain: [], unreachable: [], apart: [], order: [] };
+    const held = new Set();
     let writes = 0;
     let announced;
     let within;
@@ -203,71 +320,89 @@ export function fold_record(record) {
             }
             // Only the last-chance handler writes to standard error.
             const place = event.fd === 2 ? (entries.last_chance_handler ?? within) : within;
-            const step = { kind: 'write', within: place, state, first_write: writes - (event.refused ? 0 : 1), pieces: [] };
+            const step = { kind: 'write', args: [], within: place, before: state, state, first_write: writes - (event.refused ? 0 : 1), pieces: [] };
             add_write(step, event, writes);
             steps.push(step);
             continue;
         }
         // Fewer writes than a form said it tries: only a raise, which ends the form, explains them.
         if (announced !== undefined && announced.pieces.length < announced.count && !event.text?.startsWith('raise ')) {
-            const text = `write ${announced.name} ${announced.count} ${announced.file} ${announced.line}`;
+            const text = `write ${announced.name} ${announced.count} ${announced.place.file} ${announced.place.line}`;
             throw new unreadable_report(text, `it made ${announced.pieces.length} of the ${announced.count} writes it said it tries`);
         }
         announced = undefined;
         if (event.type === 'exit') {
-            steps.push({ kind: 'exit', status: event.status, state, writes });
+            steps.push({ kind: 'exit', args: [], status: event.status, before: state, state, writes, first_write: writes, pieces: [] });
             continue;
         }
         const report = parse(event.text);
         if (report.kind === 'call' || report.kind === 'return') {
-            state = framed(state, report, event.text);
+            state = placed(framed(state, report, event.text), state, held);
             continue;
         }
         if (report.kind === 'enter') {
-            within = { name: report.args[0], file: report.file, line: report.line };
+            within = { name: report.args[0], place: report.place };
             entries[within.name] = within;
         }
         if (report.kind === 'write') {
             const count = Number(report.args[1]);
-            announced = { ...report, name: report.args[0], count, state, writes, first_write: writes, pieces: [] };
+            announced = { ...report, name: report.args[0], count, before: state, state, writes, first_write: writes, pieces: [] };
             steps.push(announced);
             continue;
         }
         const before = state;
         const applied = apply(state, report, event.text);
-        state = applied.state;
-        steps.push({ ...report, before, state, changed: applied.changed, writes });
+        state = placed(applied.state, before, held);
+        steps.push({ ...report, before, state, changed: applied.changed, writes, first_write: writes, pieces: [] });
         if (report.kind === 'raise') {
-            // A raise leaves every call of the script at once, for the last-chance handler.
-            state = { ...state, frames: [state.frames.at(-1)] };
+            state = placed(left_by_raise(state), state, held);
         }
     }
     return steps;
 }
 
-// The line of the script that a step is on: its own where the script takes
-// it, else the line of the script that called the helper it is taken in.
-export function script_line(step, source_path) {
-    const frames = step.state.frames;
-    const script = frames.findIndex((frame) => frame.name === 'kelbo12');
-    if (script < 0) {
-        return undefined;
-    }
-    if (script === 0) {
-        return step.file === source_path ? step.line : undefined;
-    }
-    return frames[script - 1].from.line;
+// Each step's lines: its own in the script, the entry function's line it
+// belongs to, the calling line inside a helper, and the line the source marks.
+function resolve_lines(steps, source) {
+    let shown = 0;
+    steps.forEach((step, index) => {
+        step.index = index;
+        const frames = step.state.frames;
+        const in_script = step.place !== undefined && step.place.file === source.path;
+        step.line = in_script ? step.place.line : undefined;
+        step.statement = in_script ? (source.lines[step.line - 1] ?? '').trim() : '';
+        const script = frames.findIndex((frame) => frame.name === entry_name);
+        step.outside = script < 0;
+        step.script_line = script < 0 ? undefined : script === 0 ? step.line : frames[script - 1].from.line;
+        step.caller_line = script > 0 ? frames[0].from.line : undefined;
+        if (in_script) {
+            shown = step.line;
+        }
+        step.shown_line = shown;
+        step.first_check = step.kind === 'check' && !steps.slice(0, index).some((s) => s.kind === 'check');
+        // A reference begins where the script declares it, and nowhere else.
+        const [name] = step.args;
+        if (step.changed?.declared && in_script && source.lines.length > 0 && !new RegExp(`\\*\\s*(const\\s+)?${name}\\s*=`).test(step.statement)) {
+            throw new unreadable_report(`ref ${step.args.join(' ')} ${step.place.file} ${step.line}`, `line ${step.line} declares no reference called ${name}`);
+        }
+    });
+    return steps;
+}
+
+// The steps of a record, each resolved against the script's source: { path, lines }.
+export function fold_record(record, source = { path: 'demo/kelbo12.cpp', lines: [] }) {
+    return resolve_lines(raw_steps(record), source);
 }
 
 // The failure roads that the page offers, counted from the normal run's record:
 // each cell it asks for, each write of standard output, each check.
-export function roads_of(record, source_path, steps = fold_record(record)) {
+export function roads_of(record, steps) {
     const roads = [{ name: 'the normal run' }];
     const cells = steps.filter((step) => step.kind === 'cell');
     cells.forEach((step, i) =>
         roads.push({
             group: 'The heap refuses a cell: STORAGE_ERROR',
-            name: `the heap refuses cell ${i + 1} of ${cells.length} (line ${script_line(step, source_path)})`,
+            name: `the heap refuses cell ${i + 1} of ${cells.length} (line ${step.script_line})`,
             fault: `heap:${i + 1}`,
         }),
     );
@@ -320,21 +455,21 @@ function shown_text(text) {
     return said.join(', then ').replace(/, then a line end$/, ' and a line end');
 }
 
-function value_of(state, address) {
-    return state.cells.find((cell) => cell.address === address)?.value ?? null;
-}
-
 // A cell as a reader knows it: by its value once it has one, else by its address.
 export function cell_named(state, address) {
     if (address === null) {
         return 'null';
     }
-    const value = value_of(state, address);
-    return value === null ? `the cell at ${address}` : `the cell of ${value}`;
+    if (address === undefined) {
+        return 'not set';
+    }
+    const value = state.cells.find((cell) => cell.address === address)?.value;
+    return value === undefined ? `the cell at ${address}` : `the cell of ${value}`;
 }
 
-function owner_named(state, address) {
-    return state.refs.head === address ? 'the head cell' : cell_named(state, address);
+// A place as the words say it: "line 90" in the script, else its file too.
+export function place_said(place, source_path) {
+    return place.file === source_path ? `line ${place.line}` : `${place.file}, line ${place.line}`;
 }
 
 const ordinals = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seventh', 'eighth'];
@@ -364,23 +499,71 @@ function pieces_said(step) {
         .join(', then ');
 }
 
+// What a reference or a next holds, said: "refers to the cell of 21", "is null".
+function holding_said(state, address) {
+    return address === null ? 'is null' : `refers to ${cell_named(state, address)}`;
+}
+
+// The first check of a run says what the check is; the rest only what it found.
+const check_explained =
+    'access_check is this program’s own check before a read through a reference: plain C++ makes none, and a read through null is undefined behaviour';
+
+function check_said(step, first_check) {
+    const [name, held, seen] = step.args;
+    const what = `access_check(${name})`;
+    const explained = first_check ? ` (${check_explained})` : '';
+    if (seen === 'null' && held !== 'null') {
+        return `this road makes ${what} fail on purpose: ${name} ${holding_said(step.state, held)}, but the check is made to find null, so it fails${explained}`;
+    }
+    return seen === 'null' ? `${what} finds null: it fails${explained}` : `${what} finds ${cell_named(step.state, seen)}: it passes${explained}`;
+}
+
+// A condition's test: what it compared, and how it came out.
+function test_said(step) {
+    const [subject, owner, held, , , outcome] = step.args;
+    const operand = owner === '-' ? subject : `the next of ${cell_named(step.state, owner)}`;
+    const holds = held === 'null' ? `${operand} is null` : `${operand} ${holding_said(step.state, held)}, not null`;
+    const loop = /^while\b/.test(step.statement);
+    if (outcome === 'true') {
+        return `${holds}, so ${loop ? 'the walk goes on' : 'the condition holds and its first branch runs'}`;
+    }
+    return `${holds}, so ${loop ? 'the walk ends' : 'the condition fails and its other branch runs'}`;
+}
+
+function ref_said(step) {
+    const [name, address] = step.args;
+    const holds = address === 'null' ? 'set to null' : `set to refer to ${cell_named(step.state, address)}`;
+    if (step.changed.declared) {
+        return `${name} is declared here, and ${holds}`;
+    }
+    return address === 'null' ? `${name} is now null` : `${name} now refers to ${cell_named(step.state, address)}`;
+}
+
+function next_said(step) {
+    const [owner, address] = step.args;
+    const was = step.before.cells.find((cell) => cell.address === owner).next;
+    const now = address === 'null' ? 'now is null' : `now refers to ${cell_named(step.state, address)}`;
+    return `the next of ${cell_named(step.before, owner)} ${now}${was === undefined ? ' (it was not set)' : ''}`;
+}
+
+const cells_kept = (state) =>
+    `the ${state.cells.length === 1 ? 'one cell' : `${state.cells.length} cells`} that the heap gave stay allocated: the program never gives them back, and the system takes them back as the process ends`;
+
 function what_happened(step) {
-    const [first, second] = step.args ?? [];
+    const [first, second] = step.args;
     switch (step.kind) {
         case 'cell':
-            return `the heap gives the ${ordinal_of(step.state, first)} cell, at ${first}; its value is not set yet`;
+            return `the heap gives the ${ordinal_of(step.state, first)} cell, at ${first}; its value and its next are not set yet`;
         case 'value':
-            return `${owner_named(step.before, first)} now holds ${second}`;
+            return `${cell_named(step.before, first)} now holds ${second}`;
         case 'next':
-            return second === 'null'
-                ? `${owner_named(step.before, first)} now refers to no cell: null`
-                : `${owner_named(step.before, first)} now refers to ${cell_named(step.state, second)}`;
+            return next_said(step);
         case 'ref':
-            return second === 'null' ? `${first} is null` : `${first} now refers to ${cell_named(step.state, second)}`;
+            return ref_said(step);
         case 'check':
-            return first === 'null'
-                ? 'a null-reference check finds null: it fails'
-                : `a null-reference check finds ${cell_named(step.state, first)}: it passes`;
+            return check_said(step, step.first_check);
+        case 'test':
+            return test_said(step);
         case 'enter':
             return entered[first];
         case 'raise':
@@ -394,28 +577,31 @@ function what_happened(step) {
             }
             return pieces_said(step);
         case 'exit':
-            return `the run ends with exit status ${step.status}`;
+            return `the run ends with exit status ${step.status}${step.state.cells.length === 0 ? '' : `; ${cells_kept(step.state)}`}`;
         default:
             return step.kind;
     }
 }
 
-// "line 74: head->next = new_cell; the head cell now refers to the cell of 21";
-// a step inside a helper is said on the script's line that called it.
-export function words_of_step(step, source_path, source_lines) {
+// "line 74: head->next = new_cell; the cell of 14 now refers to the cell of 21";
+// inside a helper, "line 24, in create_cell, called from line 52: ..."; a step
+// of the run frame names its file and line, outside the script.
+export function words_of_step(step, source_path) {
     const what = what_happened(step);
-    if (step.file === undefined && step.within !== undefined) {
-        return `${step.within.file}, in ${step.within.name} from line ${step.within.line}: ${what}.`;
+    if (step.line !== undefined) {
+        const frame = step.state.frames[0];
+        const where = step.caller_line === undefined ? `line ${step.line}` : `line ${step.line}, in ${frame.name}, called from line ${step.caller_line}`;
+        return `${where}: ${step.statement}${step.statement.endsWith(';') ? ' ' : ' — '}${what}.`;
     }
-    if (step.file === undefined) {
+    const place = step.place ?? step.within?.place;
+    if (place === undefined) {
         return `${what[0].toUpperCase()}${what.slice(1)}.`;
     }
-    const line = script_line(step, source_path);
-    if (line === undefined) {
-        return `${step.file}, line ${step.line}: ${what}.`;
+    if (!step.outside) {
+        return `${place_said(place, source_path)}: ${what}.`;
     }
-    const statement = (source_lines[line - 1] ?? '').trim();
-    return `line ${line}: ${statement}${statement.endsWith(';') ? ' ' : ' — '}${what}.`;
+    const inside = step.within !== undefined && step.kind !== 'enter' ? `, in ${step.within.name}` : '';
+    return `${place_said(place, source_path)}, outside the script${inside}: ${what}.`;
 }
 
 // What the step changed, in words: "the next of the cell of 35".
@@ -432,23 +618,24 @@ export function changed_said(step) {
         case 'next':
             return `the next of ${cell_named(step.before, changed.cell)}`;
         default:
-            return changed.frame === 'kelbo12' ? changed.name : `${changed.name} of ${changed.frame}`;
+            return changed.frame === entry_name ? changed.name : `${changed.name} of ${changed.frame}`;
     }
 }
 
-// The calls in progress, innermost first:
+// The calls in progress, innermost first, and those ended:
 // "in create_cell, called from line 90; created → the cell at 0x117b0".
 export function said_of_frames(state, source_path) {
-    return state.frames
-        .map((frame) => {
-            if (frame.from === null) {
-                return 'in the run frame';
-            }
-            const from = frame.from.file === source_path ? `line ${frame.from.line}` : `${frame.from.file}, line ${frame.from.line}`;
-            const locals = Object.entries(frame.name === 'kelbo12' ? state.refs : frame.locals).map(
-                ([name, address]) => `${name} → ${cell_named(state, address)}`,
-            );
-            return [`in ${frame.name}, called from ${from}`, ...locals].join('; ');
-        })
-        .join('; ');
+    const running = state.frames.map((frame) => {
+        if (frame.from === null) {
+            return 'in the run frame';
+        }
+        const locals = Object.entries(frame.locals).map(([name, address]) => `${name} → ${cell_named(state, address)}`);
+        const none = locals.length === 0 ? ['no reference declared yet'] : [];
+        return [`in ${frame.name}, called from ${place_said(frame.from, source_path)}`, ...locals, ...none].join('; ');
+    });
+    const ended = state.ended.map(
+        (frame) => `${frame.name} has ${frame.how === 'raise' ? 'been left by the raise' : 'returned'}: its references are gone with its frame`,
+    );
+    const kept = state.ended.length > 0 && state.cells.length > 0 ? [cells_kept(state)] : [];
+    return [...running, ...ended, ...kept].join('; ');
 }

@@ -14,7 +14,7 @@ import { install_reader, named_states } from './steps_checks.mjs';
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
 // A helper's own reference (create_cell's created, put_value's c) is no question of the script's.
-const links = /(?<!\b(?:created|c)) now refers to|\b(head|new_cell|current) is null\.$/;
+const links = /(?<!\b(?:created|c)) now refers to|\bnow is null\b|\b(head|new_cell|current) is now null\.$|\b(head|new_cell|current) is declared here/;
 const controls = [
     '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#step-slider', '#predict', '#link-step', '#save-drawing',
 ];
@@ -516,8 +516,10 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await driver.media(null);
         const said_drawn = (d) => `${d.cells} | ${d.refs}`;
         const expected = distinct.map((i) => ({
-            cells: plain[i].drawn.cells.map((c) => `${c.address}=${c.value ?? ''}→${c.next ?? 'null'}`).join(' '),
-            refs: Object.entries(plain[i].drawn.refs).map(([name, target]) => `${name}=${target ?? 'null'}`).join(' '),
+            cells: plain[i].drawn.cells.map((c) => `${c.address}=${c.value ?? ''}→${c.next === 'unset' ? '' : (c.next ?? 'null')}`).join(' '),
+            refs: [...Object.entries(plain[i].drawn.refs), ...Object.entries(plain[i].drawn.helper_refs)]
+                .map(([name, target]) => `${name}=${target ?? 'null'}`)
+                .join(' '),
         }));
         check(
             same(drawn, expected),

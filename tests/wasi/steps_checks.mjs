@@ -14,11 +14,18 @@ import { axe_violations_said, heard_in_page, listen_in_page } from './page_check
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
 
-// The script's changes to its cells and references, in its order.
+// The script's changes to its cells and references, in its order: each
+// reference from its declaration on, each field not set until its first
+// store, and kelbo12's references gone once it has returned.
 const script = [
+    ['ref', 'head', null],
+    ['ref', 'new_cell', null],
+    ['ref', 'current', null],
     ['create', 'c1'],
+    ['next', 'c1', null],
     ['ref', 'head', 'c1'],
     ['create', 'c2'],
+    ['next', 'c2', null],
     ['ref', 'new_cell', 'c2'],
     ['value', 'c1', 14],
     ['next', 'c1', null],
@@ -28,6 +35,7 @@ const script = [
     ['ref', 'current', 'c1'],
     ['ref', 'current', 'c2'],
     ['create', 'c3'],
+    ['next', 'c3', null],
     ['ref', 'new_cell', 'c3'],
     ['value', 'c3', 35],
     ['next', 'c3', 'c2'],
@@ -35,34 +43,41 @@ const script = [
     ['ref', 'current', 'c1'],
     ['ref', 'current', 'c3'],
     ['ref', 'current', 'c2'],
+    ['gone'],
 ];
 
 // The state after the first COUNT changes of the script, as one line:
-// "c1=14→c2 c2=21→null | head=c1 new_cell=c2 current=null" ("?" for a value not set).
-function state_after(count) {
+// "c1=14→c2 c2=21→null | head=c1 new_cell=c2 current=null" ("?" for a field not set,
+// "-" where kelbo12 holds no reference); GONE: its frame has ended there.
+function state_after(count, gone = false) {
     const cells = new Map();
-    const refs = { head: null, new_cell: null, current: null };
+    let refs = {};
     for (const [kind, first, second] of script.slice(0, count)) {
         if (kind === 'create') {
-            cells.set(first, { value: null, next: null });
+            cells.set(first, { value: null, next: 'unset' });
         } else if (kind === 'value') {
             cells.get(first).value = second;
         } else if (kind === 'next') {
             cells.get(first).next = second;
+        } else if (kind === 'gone') {
+            refs = {};
         } else {
             refs[first] = second;
         }
     }
-    return canonical(cells, refs);
+    return canonical(cells, gone ? {} : refs);
 }
 
 function canonical(cells, refs) {
-    const shown = [...cells.entries()].map(([name, c]) => `${name}=${c.value ?? '?'}→${c.next ?? 'null'}`).join(' ');
-    return `${shown} | head=${refs.head ?? 'null'} new_cell=${refs.new_cell ?? 'null'} current=${refs.current ?? 'null'}`;
+    const next = (n) => (n === 'unset' ? '?' : (n ?? 'null'));
+    const shown = [...cells.entries()].map(([name, c]) => `${name}=${c.value ?? '?'}→${next(c.next)}`).join(' ');
+    const held = Object.entries(refs).map(([name, target]) => `${name}=${target ?? 'null'}`);
+    return `${shown} | ${held.length === 0 ? '-' : held.join(' ')}`;
 }
 
 const deduplicated = (list) => list.filter((item, i) => i === 0 || item !== list[i - 1]);
-const script_states = deduplicated(script.map((_, i) => state_after(i)).concat([state_after(script.length)]));
+const script_states_through = (count) => deduplicated(script.slice(0, count).map((_, i) => state_after(i)).concat([state_after(count)]));
+const script_states = script_states_through(script.length);
 
 // Each write of the script, in its order: its kind and its bytes.
 function script_writes(transcript) {
@@ -103,25 +118,25 @@ function script_writes(transcript) {
 }
 
 // How many of the script's changes (above) are made before each write of the script, and before each check.
-const changes_before_write = [0, 0, 0, 0, 6, 6, 6, 6, 8, 8, 8, 8, 9, 10, 11, 11, 11, 14, 14, 14, 16, 17, 18, 19, 19];
+const changes_before_write = [3, 3, 3, 3, 11, 11, 11, 11, 13, 13, 13, 13, 14, 15, 16, 16, 16, 20, 20, 20, 22, 23, 24, 25, 25];
 // The nine checks that the script meets: how many writes precede each, how
 // many changes, and which of the five check sites it is (in the source's order).
 const checks_met = [
-    { writes: 14, changes: 10, site: 0 },
-    { writes: 14, changes: 11, site: 1 },
-    { writes: 15, changes: 11, site: 0 },
-    { writes: 20, changes: 14, site: 2 },
-    { writes: 22, changes: 17, site: 3 },
-    { writes: 22, changes: 18, site: 4 },
-    { writes: 23, changes: 18, site: 3 },
-    { writes: 23, changes: 19, site: 4 },
-    { writes: 24, changes: 19, site: 3 },
+    { writes: 14, changes: 15, site: 0 },
+    { writes: 14, changes: 16, site: 1 },
+    { writes: 15, changes: 16, site: 0 },
+    { writes: 20, changes: 20, site: 2 },
+    { writes: 22, changes: 23, site: 3 },
+    { writes: 22, changes: 24, site: 4 },
+    { writes: 23, changes: 24, site: 3 },
+    { writes: 23, changes: 25, site: 4 },
+    { writes: 24, changes: 25, site: 3 },
 ];
 // The three cells asked of the heap: writes and changes before each.
 const cells_asked = [
-    { writes: 4, changes: 0 },
-    { writes: 4, changes: 2 },
-    { writes: 17, changes: 11 },
+    { writes: 4, changes: 3 },
+    { writes: 4, changes: 6 },
+    { writes: 17, changes: 16 },
 ];
 
 function line_of(text, anchor, needle, from = 0) {
@@ -158,7 +173,8 @@ export function roads_of(transcript, source_dir) {
         if (begun && !shutdown_refused) {
             stdout += '\n';
         }
-        return { stdout, stderr, state: state_after(changes), begun };
+        // The raise leaves kelbo12's frame, and its references with it.
+        return { stdout, stderr, states: deduplicated([...script_states_through(changes), state_after(changes, true)]), state: state_after(changes, true), begun };
     }
     const roads = [];
     cells_asked.forEach(({ writes: delivered, changes }, i) =>
@@ -239,6 +255,7 @@ export function install_reader() {
                 rect,
                 label_box: box(label.getBBox()),
                 null_mark: group.querySelector('.null') !== null,
+                next_unset: group.querySelector('.next-unset') !== null,
                 null_changed: group.querySelector('.null.changed') !== null,
             };
         };
@@ -248,12 +265,13 @@ export function install_reader() {
             return {
                 address: address.textContent.split(',')[0],
                 address_box: box(address.getBBox()),
-                value: value === 'not set' ? null : /^-?[0-9]+$/.test(value) ? Number(value) : `unreadable ${value}`,
+                value: group.querySelector('.value.unset') !== null && value === '?' ? null : /^-?[0-9]+$/.test(value) ? Number(value) : `unreadable ${value}`,
                 ...read(group, 'rect', '.value'),
             };
         });
         const refs = [...svg.querySelectorAll('.reference')].map((group) => ({
             name: group.querySelector('.name').textContent,
+            frame: group.dataset.frame,
             ...read(group, 'rect', '.name'),
         }));
         const shapes = [...cells.flatMap((c) => [c.rect, c.address_box]), ...refs.map((r) => r.rect)];
@@ -278,6 +296,12 @@ export function install_reader() {
         const next_marked = (from) => from.null_changed || arrows.some((a) => a.changed && inside(a.start, from.rect, 1));
         const target_of = (owner, from) => {
             const leaving = arrows.filter((a) => inside(a.start, from.rect, 1));
+            if (from.next_unset) {
+                if (leaving.length > 0 || from.null_mark) {
+                    problems.push(`${owner}'s next is drawn not set, with ${leaving.length} arrows and ${from.null_mark ? 'a' : 'no'} null mark`);
+                }
+                return 'unset';
+            }
             if (leaving.length > 1 || (leaving.length === 1) === from.null_mark) {
                 problems.push(`${owner} has ${leaving.length} arrows and ${from.null_mark ? 'a' : 'no'} null mark`);
                 return 'unclear';
@@ -307,9 +331,16 @@ export function install_reader() {
             ),
             ...Object.fromEntries(refs.map((r) => [r.name, next_marked(r)])),
         };
+        const frames = [...svg.querySelectorAll('.frame')].map((group) => ({
+            name: group.dataset.frame,
+            ended: group.classList.contains('ended'),
+            label: [...group.querySelectorAll('.frame-label')].map((t) => t.textContent).join(' '),
+        }));
         return {
             cells: cells.map((c) => ({ address: c.address, value: c.value, next: target_of(`cell ${c.address}`, c) })),
-            refs: Object.fromEntries(refs.map((r) => [r.name, target_of(r.name, r)])),
+            refs: Object.fromEntries(refs.filter((r) => r.frame === 'kelbo12').map((r) => [r.name, target_of(r.name, r)])),
+            helper_refs: Object.fromEntries(refs.filter((r) => r.frame !== 'kelbo12').map((r) => [r.name, target_of(r.name, r)])),
+            frames,
             marked: Object.keys(marks).filter((name) => marks[name]),
             problems,
         };
@@ -348,6 +379,8 @@ export function install_reader() {
         return {
             position: document.getElementById('step-position').textContent,
             words: document.getElementById('step-words').textContent,
+            // As the screen shows them: white space that the page's style collapses is lost here.
+            shown_words: document.getElementById('step-words').innerText,
             drawing_words: document.getElementById('drawing-words').textContent,
             marked: document.querySelector('#source .current')?.dataset.line ?? null,
             caller: document.querySelector('#source .caller')?.dataset.line ?? null,
@@ -445,15 +478,11 @@ export function named_states(snapshots) {
     return { states, problems };
 }
 
-// What a screen reader must hear of a drawn state: the chain from head, then the other two references.
+// What a screen reader must hear of a drawn state: the chain from head, while
+// head exists, then kelbo12's other references.
 function words_for(drawn) {
     const cell = (address) => drawn.cells.find((c) => c.address === address);
-    const chain = ['head'];
-    const seen = new Set();
-    for (let at = drawn.refs.head; at !== null && !seen.has(at) && cell(at) !== undefined; at = cell(at).next) {
-        seen.add(at);
-        chain.push(`cell at ${at} (${cell(at).value ?? 'value not set'})`);
-    }
+    const said = (c) => `cell at ${c.address} (${c.value ?? 'value not set'}${c.next === 'unset' ? ', next not set' : ''})`;
     const target = (address) => {
         if (address === null) {
             return 'null';
@@ -461,7 +490,24 @@ function words_for(drawn) {
         const value = cell(address)?.value ?? null;
         return value === null ? `the cell at ${address}` : `the cell of ${value}`;
     };
-    return [`${chain.join(' → ')} → null`, `new_cell → ${target(drawn.refs.new_cell)}`, `current → ${target(drawn.refs.current)}`];
+    const words = [];
+    if ('head' in drawn.refs) {
+        const chain = ['head'];
+        const seen = new Set();
+        let at = drawn.refs.head;
+        for (; typeof at === 'string' && at !== 'unset' && !seen.has(at) && cell(at) !== undefined; at = cell(at).next) {
+            seen.add(at);
+            chain.push(said(cell(at)));
+        }
+        chain.push(at === 'unset' ? 'not set' : at === null ? 'null' : `back to ${target(at)}`);
+        words.push(chain.join(' → '));
+    }
+    for (const [name, address] of Object.entries(drawn.refs)) {
+        if (name !== 'head') {
+            words.push(`${name} → ${target(address)}`);
+        }
+    }
+    return words;
 }
 
 export async function check_steps(driver, { url, transcript, source_dir, axe_source, screenshots, prefix, every_road }) {
@@ -543,11 +589,18 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
                     (s.caller === null || s.drawing_words.includes(`, called from line ${s.caller}; `)),
                 `${what}, ${s.position}: the drawing's words "${s.drawing_words}" do not say its change or its call`,
             );
-            // A step inside a helper marks the script's line that called it too, and is said on that line.
+            // A step inside a helper marks the script's line that called it too, and quotes its own line, naming the call.
             const in_helper = s.marked !== null && helper_lines.includes(Number(s.marked));
+            const helper_said = new RegExp(`^line ${s.marked}, in (create_cell|put_value), called from line ${s.caller}: `);
             check(
-                in_helper === (s.caller !== null) && (s.caller === null || s.words.startsWith(`line ${s.caller}: `)),
+                in_helper === (s.caller !== null) && (s.caller === null || helper_said.test(s.words)) && (s.marked === null || s.words.startsWith(`line ${s.marked}`)),
                 `${what}, ${s.position}: on line ${s.marked}, the caller's mark is on ${s.caller} ("${s.words}")`,
+            );
+            // A running helper's frame is never drawn as ended, nor kelbo12's while it runs.
+            const ended = s.drawn.frames.filter((f) => f.ended).map((f) => f.name);
+            check(
+                s.marked === null || ended.length === 0,
+                `${what}, ${s.position}: in the script, the drawing shows the frames of ${ended.join(', ')} as ended`,
             );
         });
         return all;
@@ -594,14 +647,54 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         const last = all[all.length - 1];
         check(last.narration === transcript, `${what}: at the last step the terminal does not show the whole transcript`);
         check(last.status === '0' && last.status_text.includes('Exit status 0'), `${what}: the last step's status: ${last.status_text}`);
-        const said = `line ${attach_line}: head->next = new_cell; the head cell now refers to the cell of 21.`;
+        const said = `line ${attach_line}: head->next = new_cell; the next of the cell of 14 now refers to the cell of 21.`;
         check(all.some((s) => s.words === said), `${what}: no step says "${said}"`);
         for (const outside of ['start-up', 'shutdown']) {
             check(
-                all.some((s) => s.words.includes(outside) && /^[\w/.-]+, line \d+: /.test(s.words)),
-                `${what}: no step outside the script names the ${outside} with its file and line`,
+                all.some((s) => s.words.includes(outside) && /^[\w/.-]+, line \d+, outside the script: /.test(s.words)),
+                `${what}: no step outside the script says so and names the ${outside} with its file and line`,
             );
         }
+        // No reference before its declaration: the first step, the run frame's, draws none, and each comes at its line.
+        check(Object.keys(all[0].drawn.refs).length === 0 && all[0].drawn.frames.some((f) => f.label.includes('not called yet')), `${what}: before kelbo12 is called the drawing shows ${JSON.stringify(all[0].drawn)}`);
+        const declared = all.filter((s, i) => i > 0 && Object.keys(s.drawn.refs).length > Object.keys(all[i - 1].drawn.refs).length);
+        check(
+            same(declared.map((s) => [s.marked, Object.keys(s.drawn.refs).at(-1)]), [['43', 'head'], ['44', 'new_cell'], ['45', 'current']]),
+            `${what}: the references appear at ${JSON.stringify(declared.map((s) => [s.marked, Object.keys(s.drawn.refs)]))}`,
+        );
+        // A new cell's fields are not set until stored: line 24 stores its next, from not set to null, marked.
+        const made = all.findIndex((s) => s.words.includes('the heap gives the first cell'));
+        check(made >= 0 && same(all[made].drawn.cells.map((c) => [c.value, c.next]), [[null, 'unset']]), `${what}: the first cell is drawn ${JSON.stringify(all[made]?.drawn.cells)} when made`);
+        const stores_24 = all.filter((s) => s.marked === '24');
+        check(
+            stores_24.length === 3 &&
+                stores_24.every((s) => s.words.includes('now is null (it was not set)') && s.drawn.marked.length === 1 && s.drawn.marked[0].startsWith('next of ')),
+            `${what}: line 24's steps say and mark ${JSON.stringify(stores_24.map((s) => [s.words, s.drawn.marked]))}`,
+        );
+        // Each condition is a step, with its outcome.
+        const tested = all.filter((s) => / so (the walk|the condition)/.test(s.words)).map((s) => [s.marked, /goes on|holds/.test(s.words)]);
+        check(
+            same(tested, [['61', true], ['81', true], ['81', false], ['103', true], ['103', true], ['103', false]]),
+            `${what}: the conditions' steps are ${JSON.stringify(tested)}`,
+        );
+        check(
+            all.some((s) => s.words.endsWith(': the next of the cell of 21 is null, so the walk ends.')),
+            `${what}: no step says that the walk ends where the next of the cell of 21 is null`,
+        );
+        // kelbo12's frame ends with its return, its references gone, its cells kept.
+        const last_words = all.at(-1).drawing_words;
+        check(
+            Object.keys(all.at(-1).drawn.refs).length === 0 &&
+                all.at(-1).drawn.frames.some((f) => f.name === 'kelbo12' && f.ended && f.label.includes('returned')) &&
+                last_words.includes('kelbo12 has returned: its references are gone') &&
+                last_words.includes('the 3 cells that the heap gave stay allocated'),
+            `${what}: at the last step the drawing shows ${JSON.stringify(all.at(-1).drawn.frames)} and says "${last_words}"`,
+        );
+        // A field's nine spaces, as the screen shows the words.
+        check(
+            all.some((s) => s.shown_words.includes('takes “         35”')),
+            `${what}: no step shows the field of 35 with its nine spaces: ${JSON.stringify(all.filter((s) => s.words.includes('35”')).map((s) => s.shown_words))}`,
+        );
     }
 
     // The earlier state, exactly, after the way back.
@@ -617,13 +710,15 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
     // refers to it; and the insertion's store on line 96, its arrow marked.
     const normal_shots = (all) => {
         const { states } = named_states(all);
-        const inside = all.findIndex((s) => s.words.startsWith('line 90: new_cell = create_cell(); created now refers to'));
+        const inside = all.findIndex((s) => s.words.startsWith('line 23, in create_cell, called from line 90: ') && s.words.includes('created is declared'));
         const insertion = all.findIndex((s) => s.marked === '96' && s.words.includes('now refers to'));
-        check(inside >= 0 && all[inside].drawn.refs.created !== undefined, 'no step inside create_cell, called from line 90, draws created');
+        check(inside >= 0 && all[inside].drawn.helper_refs.created !== undefined, 'no step inside create_cell, called from line 90, draws created');
         check(insertion >= 0 && all[insertion].drawn.marked.length === 1, 'the store on line 96 is not marked in the drawing');
         return [
-            ['14', states.indexOf(state_after(6))],
-            ['14-21', states.indexOf(state_after(9))],
+            ['new-cell-not-set', all.findIndex((s) => s.words.includes('the heap gives the first cell'))],
+            ['line-24', all.findIndex((s) => s.marked === '24')],
+            ['14', states.indexOf(state_after(11))],
+            ['14-21', states.indexOf(state_after(14))],
             ['14-35-21', all.length - 1],
             ['create-cell-from-line-90', inside],
             ['insertion-line-96', insertion],
@@ -689,7 +784,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         const { states } = named_states(all);
         const drawn = deduplicated(states);
         check(drawn[drawn.length - 1] === road.state, `${what}: the drawing ends at ${drawn[drawn.length - 1]}, not ${road.state}`);
-        check(same(drawn, script_states.slice(0, drawn.length)), `${what}: the drawing leaves the script's states: ${drawn.join(' / ')}`);
+        check(same(drawn, road.states), `${what}: the drawing goes through ${drawn.join(' / ')}, not ${road.states.join(' / ')}`);
         // The first failure raised; on the PROGRAM_ERROR road, shutdown raises that after it.
         const raised = all.findIndex((s) => / is raised/.test(s.words));
         check(raised >= 0 && all[raised].words.includes(`${road.raised} is raised`), `${what}: no step says that ${road.raised} is raised`);
@@ -707,6 +802,21 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
         const reported = after.some((s) => (road.refuse_report ? /standard error refuses/i : /standard error takes the report/i).test(s.words));
         check(reported, `${what}: no step after the raise shows the report ${road.refuse_report ? 'refused' : 'written'}`);
+        // A check that the road makes find null says so, and what the reference really holds.
+        if (road.kind === 'CONSTRAINT_ERROR') {
+            const check_step = all[raised - 1];
+            const held = /: (current|head) refers to (the cell of \d+), but the check is made to find null, so it fails/.exec(check_step.words);
+            check(
+                held !== null && check_step.words.includes('fail on purpose') && check_step.drawn.refs[held[1]] !== null,
+                `${what}: the failing check says "${check_step.words}"`,
+            );
+            if (road.option === '[data-fault="null:1"]') {
+                check(held?.[1] === 'current' && held[2] === 'the cell of 14', `${what}: check 1 says "${check_step.words}", not that current refers to the cell of 14`);
+                await reader('walk', 'step-back', all.length - raised);
+                await reader('painted');
+                await driver.screenshot(join(screenshots, `${prefix}check-1-road-at-its-check.png`));
+            }
+        }
         // The heap's road at its report, for the eye.
         if (road.kind === 'STORAGE_ERROR' && road.option === '[data-fault="heap:3"]') {
             const report = all.findIndex((s) => /standard error takes the report/i.test(s.words));
@@ -768,6 +878,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             'the heap refuses cell 3',
             'standard output refuses write 6',
             "standard output refuses write 18 and the shutdown's line end",
+            'check 1 (line 81) finds null',
             'check 4 (line 96) finds null',
             'the heap refuses cell 3 and standard error the report',
         ];

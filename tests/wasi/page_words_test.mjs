@@ -1,0 +1,58 @@
+// page_words_test.mjs STEP_MODULE SOURCE_DIR DOCUMENT [--write]
+// docs/page-words.md holds what the step view says at every step of the
+// normal run: the step's words and the drawing's, as a screen reader hears
+// them. This row folds the module's own record as the page does and finds the
+// document the same, so that it cannot go stale; --write writes it anew.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { drawing_said_of } from '../../web/drawing.js';
+import { fold_record, words_of_step } from '../../web/steps.js';
+import { run } from './wasi_run.mjs';
+
+const [module, source_dir, document, write] = process.argv.slice(2);
+if (document === undefined || (write !== undefined && write !== '--write')) {
+    process.stderr.write('usage: page_words_test.mjs STEP_MODULE SOURCE_DIR DOCUMENT [--write]\n');
+    process.exit(2);
+}
+const source_path = 'demo/kelbo12.cpp';
+const lines = readFileSync(join(source_dir, source_path), 'utf8').split('\n');
+const steps = fold_record(run(module).record, { path: source_path, lines });
+
+const said = [
+    '# What the page says, step by step',
+    '',
+    'The words of the step view at every step of the normal run, as the page',
+    'shows them and a screen reader hears them: the step, then the drawing',
+    '([page-steps.png](page-steps.png) shows the store on line 96). A test',
+    'folds the page\'s own module\'s run and finds this file the same',
+    '(`wasm32-wasi.page_says_the_words_of_docs_page_words_md`);',
+    '`node tests/wasi/page_words_test.mjs build/wasi/kelbo12_steps.wasm . docs/page-words.md --write`',
+    'writes it anew.',
+    '',
+    ...steps.flatMap((step) => [
+        `## Step ${step.index + 1} of ${steps.length}`,
+        '',
+        `> ${words_of_step(step, source_path)}`,
+        '',
+        `The drawing: ${drawing_said_of(step, source_path)}.`,
+        '',
+    ]),
+].join('\n');
+
+if (write !== undefined) {
+    writeFileSync(document, said);
+    console.log(`${document}: the words of ${steps.length} steps written`);
+} else {
+    const kept = readFileSync(document, 'utf8');
+    if (kept !== said) {
+        const old_lines = kept.split('\n');
+        const first = said.split('\n').findIndex((line, i) => line !== old_lines[i]);
+        console.error(`${document} differs from what the page says, first at its line ${first + 1}:`);
+        console.error(`  the file: ${old_lines[first]}`);
+        console.error(`  the page: ${said.split('\n')[first]}`);
+        console.error('write it anew with --write, and read the change');
+        process.exit(1);
+    }
+    console.log(`${document} holds the words of the ${steps.length} steps as the page says them`);
+}
