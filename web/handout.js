@@ -83,7 +83,7 @@ function make_handout(view, handout) {
 export function install_handout(view) {
     const handout = document.getElementById('handout');
     let made;
-    view.recorded.push(() => {
+    view.on('run', () => {
         delete handout.dataset.states;
         clearTimeout(made);
         // Made once the run is shown, so that it costs the first view nothing.

@@ -18,7 +18,7 @@ export function next_step_at(lines, at, line) {
 function install_slider(view) {
     const slider = element('step-slider');
     const said = (index) => `step ${index + 1} of ${view.steps().length}, ${view.words_of(view.steps()[index])}`;
-    view.shown.push((index) => {
+    view.on('step', (index) => {
         slider.max = String(view.steps().length);
         slider.value = String(index + 1);
         slider.setAttribute('aria-valuetext', said(index));
@@ -34,7 +34,7 @@ function install_line_cursor(view) {
     const note = element('lesson-note');
     let lines = [];
     let cursor = 0;
-    view.recorded.push(() => {
+    view.on('run', () => {
         lines = view.steps().map((step) => step.shown_line);
     });
     function put_cursor(line) {

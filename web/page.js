@@ -16,6 +16,7 @@ import { install_jump } from './jump.js';
 import { install_handout } from './handout.js';
 import { install_save_drawing } from './save_drawing.js';
 import { install_embed } from './embed.js';
+import { extension_points } from './extension_points.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -152,7 +153,7 @@ function fill_road_choice(normal) {
         group_of.get(road.group).append(option);
     }
     road_choice.value = chosen !== '' && Number(chosen) < roads.length ? chosen : '0';
-    lesson.roads_known.forEach((listener) => listener());
+    points.emit('roads');
 }
 
 function show_source() {
@@ -282,7 +283,7 @@ function go_to(index) {
             frame.dataset.step = String(at + 1);
         }
     });
-    lesson.shown.forEach((listener) => listener(at));
+    points.emit('step', at);
 }
 
 const drawing_said = (step) => drawing_said_of(step, source_path);
@@ -352,8 +353,11 @@ function fold({ record, steps: folded }) {
 // address names), its status said once every write has reached the terminal.
 async function show_run() {
     reset_terminal();
-    lesson.recorded.forEach((listener) => listener());
-    go_to(lesson.opening(steps.length));
+    points.emit('run');
+    // A step that the address asks for is shown first, once.
+    const wanted = opening.step;
+    opening.step = undefined;
+    go_to(wanted === undefined ? steps.length - 1 : Math.min(wanted, steps.length) - 1);
     await new Promise((resolve) => terminal.write('', resolve));
 }
 
@@ -408,7 +412,9 @@ const step_by = {
 function step_with(id) {
     pause();
     if (id === 'step-forward') {
-        lesson.forward();
+        if (!points.held(at + 1)) {
+            go_to(at + 1);
+        }
     } else {
         go_to(step_by[id]());
     }
@@ -442,8 +448,12 @@ new ResizeObserver(() => {
 }).observe(svg.parentElement);
 
 // What the lesson's features take from the page: its steps and where it is,
-// the way to a step, and word of each step shown and each run recorded.
-const lesson = {
+// the way to a step, and its declared extension points (web/extension_points.js).
+// It is frozen: a feature attaches through them, and replaces nothing.
+const points = extension_points();
+// The step that the page opens on, where its address names one (counted from 1).
+const opening = { step: undefined };
+const lesson = Object.freeze({
     steps: () => steps,
     at: () => at,
     go_to,
@@ -460,12 +470,10 @@ const lesson = {
     pause,
     words_of: (step) => words_of_step(step, source_path),
     drawing_said,
-    forward: () => go_to(at + 1),
-    opening: (count) => count - 1,
-    roads_known: [],
-    recorded: [],
-    shown: [],
-};
+    on: points.on,
+    hold_forward: points.hold_forward,
+    opening,
+});
 install_embed();
 install_predict(lesson);
 install_step_address(lesson);

@@ -133,22 +133,20 @@ export function install_predict(view) {
         }
     }
 
-    const forward = view.forward;
-    view.forward = () => {
-        const next = view.at() + 1;
+    // Forward onto a step with a question asks it first, and holds the view where it is.
+    let forwarded_to = -1;
+    view.hold_forward((next) => {
         if (open !== null) {
             choices.querySelector('input:checked')?.focus();
-            return;
+            return true;
         }
         if (on.checked && !asked.has(next) && question_of(view.steps(), next) !== null) {
             ask(next);
-            return;
+            return true;
         }
-        forward();
-        if (on.checked && next === view.steps().length - 1 && answered > 0) {
-            said.textContent = `The end of the road: ${tally()}.`;
-        }
-    };
+        forwarded_to = next;
+        return false;
+    });
 
     form.addEventListener('submit', (event) => {
         event.preventDefault();
@@ -172,12 +170,17 @@ export function install_predict(view) {
         }
         answer(cell.dataset.address);
     });
-    view.recorded.push(start_anew);
-    // Any other way to a step (back, first, last, play, a jump) leaves the question unasked.
-    view.shown.push(() => {
+    view.on('run', start_anew);
+    // Any other way to a step (back, first, last, play, a jump) leaves the question unasked;
+    // Forward onto the last step says the tally.
+    view.on('step', (index) => {
         if (open !== null) {
             close();
         }
+        if (on.checked && index === forwarded_to && index === view.steps().length - 1 && answered > 0) {
+            said.textContent = `The end of the road: ${tally()}.`;
+        }
+        forwarded_to = -1;
     });
     on.addEventListener('change', () => {
         if (!on.checked) {

@@ -48,7 +48,7 @@ export function install_step_address(view) {
             );
         }
     }
-    view.roads_known.push(() => {
+    view.on('roads', () => {
         if (!asked.has('road')) {
             return;
         }
@@ -56,26 +56,32 @@ export function install_step_address(view) {
         if (index < 0) {
             notes.push(`There is no road "${asked.get('road')}": the normal run is shown, at its last step.`);
             wanted = undefined;
+            view.opening.step = undefined;
         } else {
             view.road_choice.value = String(index);
             view.refuse_report.checked = asked.get('report') === 'refused';
         }
         asked.delete('road');
     });
-    const opening = view.opening;
-    view.opening = (count) => {
-        view.opening = opening;
+    // The step asked for is data that the view reads once; the first run's length tells whether it has one.
+    view.opening.step = wanted;
+    let first_run = true;
+    view.on('run', () => {
+        if (!first_run) {
+            return;
+        }
+        first_run = false;
+        const count = view.steps().length;
         if (wanted !== undefined && wanted > count) {
             notes.push(`This road has ${count} steps, not ${wanted}: its last step is shown.`);
         }
         note.textContent = notes.join(' ');
-        return wanted === undefined ? count - 1 : Math.min(wanted, count) - 1;
-    };
+    });
 
     // A browser may refuse a page that rewrites its address too often (Firefox's
     // limit is some hundreds in ten seconds): the address follows the steps once they rest.
     let pending;
-    view.shown.push((index) => {
+    view.on('step', (index) => {
         clearTimeout(pending);
         pending = setTimeout(() => history.replaceState(history.state, '', `#${address_of(view, index)}`), 200);
     });
