@@ -50,7 +50,12 @@ void cell_taken(const void* storage, std::size_t size, const char* file, int lin
 void stored(const char* label, const void* field, long value, const char* file, int line);
 void stored(const char* label, const void* field, const void* target, const char* file, int line);
 void reference_set(const char* label, const void* target, const char* file, int line);
-void checked(const void* target, const char* file, int line);
+// A null-reference check: the module's access_check for one of the script's
+// references notes its name and the address it holds, and the check reports
+// them with what it saw, after the fault seam (a check of anything else is
+// reported with neither: "check - - SEEN").
+void checking(const char* name, const void* held);
+void checked(const void* seen, const char* file, int line);
 void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
            int line = __builtin_LINE());

@@ -34,7 +34,7 @@ const argument_patterns = {
     value: [address_pattern, /^-?[0-9]+$/],
     next: [address_pattern, address_pattern],
     ref: [/^\w+$/, address_pattern],
-    check: [address_pattern],
+    check: [/^(\w+|-)$/, /^(0x[0-9a-f]+|null|-)$/, address_pattern],
     raise: [/^[A-Z_.]+$/],
     write: [(a) => writer_forms.includes(a), /^[0-9]+$/],
 };
@@ -144,9 +144,22 @@ function apply(state, report, text) {
             changed = { kind: 'ref', frame: frame.name, name: first };
             break;
         }
-        case 'check':
-            known(first);
+        case 'check': {
+            // A reference by its name, holding what it held before the fault: a check of anything else names neither.
+            const [, held, seen] = report.args;
+            known(seen);
+            if (first !== '-') {
+                known(held);
+                const frame = next.frames[0];
+                const holds = frame.name === 'kelbo12' ? next.refs : frame.locals;
+                if (!Object.hasOwn(holds, first) || holds[first] !== target(held)) {
+                    throw new unreadable_report(text, `${first} of ${frame.name} does not hold ${held}`);
+                }
+            } else if (held !== '-') {
+                throw new unreadable_report(text, 'a check of no reference knows nothing that it held');
+            }
             break;
+        }
         default:
             break;
     }

@@ -6,7 +6,8 @@
 //   script STEP_MODULE SOURCE_DIR TRANSCRIPT
 //     the reports of the normal road, replayed into the chain they describe;
 //   failures STEP_MODULE SOURCE_DIR FAULT_MODULE
-//     the reports of the heap's, the null checks' and the writes' failure roads;
+//     the reports of the heap's, the null checks' and the writes' failure roads,
+//     a check that finds null naming the cell that its reference held;
 //   imports STEP_MODULE SHIPPED_MODULE
 //     what each module imports.
 import assert from 'node:assert/strict';
@@ -92,7 +93,7 @@ function line_fits(fields, lines, line) {
         value: /->value = /,
         next: /->next = /,
         ref: new RegExp(`\\b${first} = `),
-        check: /access_check\(/,
+        check: new RegExp(`\\baccess_check\\(${first}\\)`),
         raise: /access_check\(|heap_allocate\(/,
         write: new RegExp(`\\b${first}\\(`),
         call: new RegExp(`\\b${first}\\(`),
@@ -158,7 +159,10 @@ function replay(records) {
             known(b, what);
             frames[0].locals[a] = b;
         } else if (kind === 'check') {
-            assert.ok(Object.values(frames[0]?.locals ?? {}).includes(a), `${what}: no reference holds what was checked`);
+            // On the normal road a check sees what its reference holds.
+            const [, , , seen] = fields;
+            assert.equal(frames[0]?.locals[a], b, `${what}: ${a} does not hold what was checked`);
+            assert.equal(seen, b, `${what}: the check saw another address than its reference held`);
         } else if (kind === 'write') {
             assert.match(b ?? '', /^[0-9]+$/, `${what}: no count of writes`);
             assert.ok(['put', 'put_line', 'new_line'].includes(a), `${what}: no form of the writer`);
@@ -307,7 +311,11 @@ function failures(source_dir, fault_module) {
             assert.equal(records.filter((f) => f[0] === 'cell').length, Number(road.fault.slice(5)) - 1, what);
         } else {
             assert.deepEqual(records.slice(0, raise - 1), normal.slice(0, raise - 1), what);
-            assert.deepEqual(records[raise - 1], ['check', 'null', 'demo/kelbo12.cpp', road.line], what);
+            // The check names the reference and the cell that it really holds, as the
+            // normal road's check does, and saw null in its place.
+            const [, name, held] = checks[Number(road.fault.slice(5)) - 1];
+            assert.match(held, /^cell[0-9]+$/, `${what}: the normal road's check held no cell`);
+            assert.deepEqual(records[raise - 1], ['check', name, held, 'null', 'demo/kelbo12.cpp', road.line], what);
             assert.equal(raised.slice(-2).join(' '), `demo/kelbo12.cpp ${road.line}`, what);
         }
     }

@@ -147,7 +147,10 @@ function unreadable() {
         ['an unknown reference', first('ref'), (t) => t.replace('ref head', 'ref tail'), /kelbo12 has no reference called tail/],
         ['a write of no form', first('write'), (t) => t.replace('write put', 'write'), /a write report does not read so/],
         ['a return from another call', first('return'), (t) => t.replace('create_cell', 'put_value'), /put_value returns, but the innermost call is create_cell's/],
-        ['a record without its place', first('check'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
+        ['a record without its place', first('cell'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
+        ['a check of a reference that holds another cell', first('check'), (t) => t.replace('check current', 'check new_cell'), /new_cell of kelbo12 does not hold/],
+        ['a check that names no reference of kelbo12', first('check'), (t) => t.replace('check current', 'check tail'), /tail of kelbo12 does not hold/],
+        ['a check that saw no cell of the heap', first('check'), (t) => t.replace(/ 0x[0-9a-f]+ demo/, ' 0x1 demo'), /0x1 is no cell that the heap gave/],
         ['a write counted one too many', first('write'), (t) => t.replace('write put 1', 'write put 2'), /it made 1 of the 2 writes/],
         ['a write counted one too few', first('write'), (t) => t.replace('write put 1', 'write put 0'), /no report announced it, inside kelbo12/],
     ];
