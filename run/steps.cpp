@@ -188,6 +188,21 @@ void checked(const void* seen, const char* file, int line)
     check.add_address(seen).add_place(file, line);
 }
 
+bool tested(const comparison& condition, const char* file, int line)
+{
+    const bool outcome = condition;
+    record test("test");
+    test.add(condition.subject);
+    if (condition.field_address == nullptr) {
+        test.add("-");
+    } else {
+        test.add_address(cell_of(condition.field_address));
+    }
+    test.add_address(condition.held).add(condition.equal ? "==" : "!=").add("null").add(outcome ? "true" : "false");
+    test.add_place(file, line);
+    return outcome;
+}
+
 void raised(run::failure_kind kind, const char* file, int line)
 {
     record("raise").add(run::printed_name(kind)).add_place(file, line);
