@@ -35,6 +35,7 @@ const argument_patterns = {
     next: [address_pattern, address_pattern],
     ref: [/^\w+$/, address_pattern],
     check: [/^(\w+|-)$/, /^(0x[0-9a-f]+|null|-)$/, address_pattern],
+    test: [/^\w+$/, /^(0x[0-9a-f]+|-)$/, address_pattern, /^[=!]=$/, /^null$/, /^(true|false)$/],
     raise: [/^[A-Z_.]+$/],
     write: [(a) => writer_forms.includes(a), /^[0-9]+$/],
 };
@@ -157,6 +158,20 @@ function apply(state, report, text) {
                 }
             } else if (held !== '-') {
                 throw new unreadable_report(text, 'a check of no reference knows nothing that it held');
+            }
+            break;
+        }
+        case 'test': {
+            // A condition changes nothing: the next of its cell, or its reference, holds what it compared.
+            const [, owner, held] = report.args;
+            known(held);
+            const frame = next.frames[0];
+            if (owner !== '-') {
+                known(owner);
+            }
+            const holds = owner === '-' ? (frame.name === 'kelbo12' ? next.refs : frame.locals) : { next: cell_at(owner).next };
+            if (!Object.hasOwn(holds, first) || holds[first] !== target(held)) {
+                throw new unreadable_report(text, `${first} of ${owner === '-' ? frame.name : owner} does not hold ${held}`);
             }
             break;
         }

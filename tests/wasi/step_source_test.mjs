@@ -2,13 +2,18 @@
 //   copy SOURCE_DIR COPY
 //     the copy of demo/kelbo12.cpp that the page's module compiled differs from
 //     the file only by its two opening lines and, each on its own line, the
-//     fields of struct cell, the cell* references and the two helpers' frames;
-//     no line moves;
+//     fields of struct cell, the cell* references, the two helpers' frames and
+//     the conditions of its if and its whiles; no line moves;
 //   page SOURCE_DIR PAGE
-//     the page shows demo/kelbo12.cpp byte for byte.
+//     the page shows demo/kelbo12.cpp byte for byte;
+//   conditions SOURCE_DIR -
+//     every condition of the known shape, not only the script's, is handed to
+//     steps::tested on its own line.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+
+import { step_source } from '../../web/step_source.mjs';
 
 const [test_case, source_dir, file] = process.argv.slice(2);
 const source = readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8');
@@ -35,6 +40,10 @@ const undo = {
         }
         return { name: m[1], line: '{' };
     },
+    condition: (line) => {
+        const m = /^(\s*)(if|while) \(steps::tested\((.*)\)\) \{$/.exec(line);
+        return m ? { name: m[2], line: `${m[1]}${m[2]} (${m[3]}) {` } : undefined;
+    },
 };
 
 function copy() {
@@ -43,7 +52,7 @@ function copy() {
     const copied = lines.slice(2);
     const original = source.split('\n');
     assert.equal(copied.length, original.length, 'the copy has another number of lines');
-    const changed = { field: [], local: [], signature: [], frame: [] };
+    const changed = { field: [], local: [], signature: [], frame: [], condition: [] };
     copied.forEach((line, i) => {
         if (line === original[i]) {
             return;
@@ -61,6 +70,7 @@ function copy() {
         local: ['created', 'head', 'new_cell', 'current'],
         signature: ['create_cell', 'put_value'],
         frame: ['create_cell', 'put_value'],
+        condition: ['if', 'while', 'while'],
     });
     console.log(`the copy differs from demo/kelbo12.cpp on ${Object.values(changed).flat().length} lines, each as it may`);
 }
@@ -73,9 +83,45 @@ function page() {
     console.log(`the page holds demo/kelbo12.cpp, ${Buffer.byteLength(source)} bytes, as it is`);
 }
 
-const cases = { copy, page };
+// The script with some of its lines replaced, each found by its text, the first such after
+// the line replaced before it; and the number of the first line replaced.
+function changed_script(edits, what) {
+    const lines = source.split('\n');
+    let first;
+    let at = 0;
+    for (const [was, becomes] of edits) {
+        at = lines.indexOf(was, at);
+        assert.ok(at >= 0, `${what}: demo/kelbo12.cpp has no line ${JSON.stringify(was)}`);
+        lines[at] = becomes;
+        first ??= at + 1;
+    }
+    return { text: lines.join('\n'), line: first };
+}
+
+const first_walk = '    while (access_check(current)->next != nullptr) {';
+
+// Conditions of the known shape that the script does not hold, each on the line it replaces.
+const accepted = [
+    ['a walk that tests the reference itself', first_walk, '    while (current != nullptr) {'],
+    ['a reference tested equal to null', first_walk, '    while (current == nullptr) {'],
+    ['a next two cells on', '    if (head->next == nullptr) {', '    if (head->next->next != nullptr) {'],
+    ['a next of a checked next', first_walk, '    while (access_check(access_check(current)->next)->next != nullptr) {'],
+    ['a reference in an else if', '    } else {', '    } else if (new_cell == nullptr) {'],
+];
+
+function conditions() {
+    for (const [what, was, becomes] of accepted) {
+        const { text, line } = changed_script([[was, becomes]], what);
+        const copied = step_source(text, 'demo/kelbo12.cpp').text.split('\n').slice(2);
+        const [, before, keyword, condition] = /^(\s*(?:\} else )?)(if|while) \((.*)\) \{$/.exec(becomes);
+        assert.equal(copied[line - 1], `${before}${keyword} (steps::tested(${condition})) {`, what);
+    }
+    console.log(`${accepted.length} conditions beside the script's own, each handed to steps::tested`);
+}
+
+const cases = { copy, page, conditions };
 if (!(test_case in cases) || file === undefined) {
-    process.stderr.write('usage: step_source_test.mjs copy|page SOURCE_DIR FILE\n');
+    process.stderr.write(`usage: step_source_test.mjs ${Object.keys(cases).join('|')} SOURCE_DIR FILE\n`);
     process.exit(2);
 }
 cases[test_case]();

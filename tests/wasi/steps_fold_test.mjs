@@ -74,6 +74,12 @@ function script(source_dir, transcript) {
         assert.equal(Buffer.from(s.bytes).toString().trim(), String(value), words(s));
         assert.match(words(s), new RegExp(`^line ${frame.from.line}: put_value\\(`), words(s));
     }
+    // Each test of a condition is a step that changes nothing, with the outcome the module reported.
+    const tests = steps.filter((s) => s.kind === 'test');
+    assert.deepEqual(tests.map((s) => `${s.line} ${s.args.at(-1)}`), ['61 true', '81 true', '81 false', '103 true', '103 true', '103 false']);
+    for (const s of tests) {
+        assert.deepEqual([s.changed, s.state], [undefined, s.before], words(s));
+    }
     // What the insertion changed, on its two lines.
     const on = (line) => steps.filter((s) => s.kind === 'next' && s.line === line).map(changed_said);
     assert.deepEqual([on(96), on(97)], [['the next of the cell of 35'], ['the next of the cell of 14']]);
@@ -151,6 +157,9 @@ function unreadable() {
         ['a check of a reference that holds another cell', first('check'), (t) => t.replace('check current', 'check new_cell'), /new_cell of kelbo12 does not hold/],
         ['a check that names no reference of kelbo12', first('check'), (t) => t.replace('check current', 'check tail'), /tail of kelbo12 does not hold/],
         ['a check that saw no cell of the heap', first('check'), (t) => t.replace(/ 0x[0-9a-f]+ demo/, ' 0x1 demo'), /0x1 is no cell that the heap gave/],
+        ['a test of an address that is no cell', first('test'), (t) => t.replace(' null == ', ' 0x1 == '), /0x1 is no cell that the heap gave/],
+        ['a test of a next that holds another address', first('test'), (t) => t.replace(/^test next (0x[0-9a-f]+) null/, 'test next $1 $1'), /next of 0x[0-9a-f]+ does not hold 0x/],
+        ['a test of no comparison the module makes', first('test'), (t) => t.replace(' == ', ' < '), /a test report does not read so/],
         ['a write counted one too many', first('write'), (t) => t.replace('write put 1', 'write put 2'), /it made 1 of the 2 writes/],
         ['a write counted one too few', first('write'), (t) => t.replace('write put 1', 'write put 0'), /no report announced it, inside kelbo12/],
     ];
