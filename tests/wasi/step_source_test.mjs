@@ -6,12 +6,19 @@
 //     the conditions of its if and its whiles; no line moves;
 //   page SOURCE_DIR PAGE
 //     the page shows demo/kelbo12.cpp byte for byte;
+//   refusals SOURCE_DIR FOLDER
+//     web/step_source.mjs, run as the build runs it on the script with one
+//     shape changed (the changed scripts are written in FOLDER), stops with a
+//     message that names the changed line, for each shape that it does not
+//     rewrite, and writes no copy;
 //   conditions SOURCE_DIR -
 //     every condition of the known shape, not only the script's, is handed to
 //     steps::tested on its own line.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { step_source } from '../../web/step_source.mjs';
 
@@ -30,11 +37,11 @@ const undo = {
         return m && m[3] === m[4] ? { name: m[3], line: `${m[1]}cell*${m[2] ? ' const' : ''} ${m[3]} = ${m[5]}` } : undefined;
     },
     signature: (line) => {
-        const m = /^(.*\w+\()(.*?)(, )?const char\* caller_file = __builtin_FILE\(\), int caller_line = __builtin_LINE\(\)\)$/.exec(line);
+        const m = /^(.*\w+\()(.*?)(, )?const char\* steps_caller_file = __builtin_FILE\(\), int steps_caller_line = __builtin_LINE\(\)\)$/.exec(line);
         return m && (m[2] === '') === (m[3] === undefined) ? { name: /(\w+)\($/.exec(m[1])[1], line: `${m[1]}${m[2]})` } : undefined;
     },
     frame: (line, before) => {
-        const m = /^\{ const steps::frame frame\("(\w+)", caller_file, caller_line(, \{"(\w+)", &(\w+)\})?\);$/.exec(line);
+        const m = /^\{ const steps::frame steps_frame\("(\w+)", steps_caller_file, steps_caller_line(, \{"(\w+)", &(\w+)\})?\);$/.exec(line);
         if (!m || !before.includes(`${m[1]}(`) || m[2] !== undefined !== before.includes(`const cell& ${m[3]},`) || m[3] !== m[4]) {
             return undefined;
         }
@@ -98,7 +105,43 @@ function changed_script(edits, what) {
     return { text: lines.join('\n'), line: first };
 }
 
+const put_value = 'void put_value(const cell& c)';
 const first_walk = '    while (access_check(current)->next != nullptr) {';
+// Each shape that the generator does not rewrite, and the reason it gives.
+const refused = [
+    ['a cell* declared without a value', [['    cell* current = nullptr;', '    cell* current;']], /a cell\* that no rule makes report/],
+    ['a cell* in a cast', [['    put_value(*head);', '    put_value(*static_cast<cell*>(head));']], /a cell\* that no rule makes report/],
+    ['a for loop over the list', [[first_walk, '    for (cell* p = head; p != nullptr; p = p->next) {']], /a for loop, whose condition no rule reports/],
+    ['a helper that opens its body on its line', [[put_value, `${put_value} {`], ['{', '']], /a function whose shape the rules do not know/],
+    ['a helper returning a cell* that opens its body on its line', [['cell* create_cell()', 'cell* create_cell() {'], ['{', '']], /a function whose shape the rules do not know/],
+    ['a helper with an attribute', [['cell* create_cell()', '[[nodiscard]] cell* create_cell()']], /a function whose shape the rules do not know/],
+    ['the entry without [[gnu::flatten]]', [['[[gnu::flatten]] void kelbo12()', 'void kelbo12()']], /the entry, kelbo12, in a shape the rules do not know/],
+    ['a condition on a value', [['    if (head->next == nullptr) {', '    if (head->value == 14) {']], /a condition other than a reference, or a next reached from one/],
+    ['a condition without its comparison', [['    if (head->next == nullptr) {', '    if (head->next) {']], /a condition other than/],
+    ['a condition on a checked reference itself', [[first_walk, '    while (access_check(current) != nullptr) {']], /a condition other than/],
+    ['a condition on a name that is no reference', [[first_walk, '    while (tail != nullptr) {']], /a condition other than/],
+    ['an if without braces', [['    if (head->next == nullptr) {', '    if (head->next == nullptr) put_line("The next cell is null."sv);']], /an if or a while whose shape/],
+    ['a name of the copy\'s own', [['    cell* current = nullptr;', '    cell* steps_frame = nullptr;']], /a name that begins with steps_/],
+];
+
+function refusals() {
+    const generator = fileURLToPath(new URL('../../web/step_source.mjs', import.meta.url));
+    const folder = join(file, 'step_source_refusals');
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    refused.forEach(([what, edits, reason], i) => {
+        const { text, line } = changed_script(edits, what);
+        const fixture = join(folder, `script_${i + 1}.cpp`);
+        const copy = join(folder, `copy_${i + 1}.cpp`);
+        writeFileSync(fixture, text);
+        const run = spawnSync(process.execPath, [generator, fixture, 'demo/kelbo12.cpp', copy], { encoding: 'utf8' });
+        assert.equal(run.status, 1, `${what}: the generator ends with ${run.status}: ${run.stderr}`);
+        assert.ok(run.stderr.startsWith(`step_source.mjs: demo/kelbo12.cpp:${line}: `), `${what}: not refused on line ${line}: ${run.stderr}`);
+        assert.match(run.stderr, reason, what);
+        assert.ok(!existsSync(copy), `${what}: a copy was written`);
+    });
+    console.log(`${refused.length} shapes refused, each on its line`);
+}
 
 // Conditions of the known shape that the script does not hold, each on the line it replaces.
 const accepted = [
@@ -119,7 +162,7 @@ function conditions() {
     console.log(`${accepted.length} conditions beside the script's own, each handed to steps::tested`);
 }
 
-const cases = { copy, page, conditions };
+const cases = { copy, page, refusals, conditions };
 if (!(test_case in cases) || file === undefined) {
     process.stderr.write(`usage: step_source_test.mjs ${Object.keys(cases).join('|')} SOURCE_DIR FILE\n`);
     process.exit(2);
