@@ -36,12 +36,17 @@ template <class T>
 namespace steps {
 
 // In the page's module the script's references are steps::local: the check of one, found by
-// argument-dependent lookup, checks the address that it holds.
+// argument-dependent lookup, checks the address that it holds, and is reported by its name and
+// that address, as it was before the fault seam could replace it.
 template <class T, name label>
 [[nodiscard]] T* access_check(const local<T*, label>& reference, const char* file = __builtin_FILE(),
                               int line = __builtin_LINE())
 {
-    return run::access_check(static_cast<T*>(reference), file, line);
+    T* const held = reference;
+    if constexpr (reporting) {
+        checking(label.text, held);
+    }
+    return run::access_check(held, file, line);
 }
 
 }  // namespace steps

@@ -134,6 +134,13 @@ const void* cell_of(const void* field)
     return field;
 }
 
+// What the check about to be made is of: one note, taken by that check.
+struct check_of {
+    const char* name = nullptr;
+    const void* held = nullptr;
+};
+check_of noted_check;
+
 }  // namespace
 
 // A cell beyond the table's room could not be told apart from another's
@@ -163,9 +170,37 @@ void reference_set(const char* label, const void* target, const char* file, int 
     record("ref").add(label).add_address(target).add_place(file, line);
 }
 
-void checked(const void* target, const char* file, int line)
+void checking(const char* name, const void* held)
 {
-    record("check").add_address(target).add_place(file, line);
+    noted_check = {name, held};
+}
+
+void checked(const void* seen, const char* file, int line)
+{
+    const check_of noted = noted_check;
+    noted_check = {};
+    record check("check");
+    if (noted.name == nullptr) {
+        check.add("-").add("-");
+    } else {
+        check.add(noted.name).add_address(noted.held);
+    }
+    check.add_address(seen).add_place(file, line);
+}
+
+bool tested(const comparison& condition, const char* file, int line)
+{
+    const bool outcome = condition;
+    record test("test");
+    test.add(condition.subject);
+    if (condition.field_address == nullptr) {
+        test.add("-");
+    } else {
+        test.add_address(cell_of(condition.field_address));
+    }
+    test.add_address(condition.held).add(condition.equal ? "==" : "!=").add("null").add(outcome ? "true" : "false");
+    test.add_place(file, line);
+    return outcome;
 }
 
 void raised(run::failure_kind kind, const char* file, int line)

@@ -6,11 +6,13 @@
 // The step reports. The page's module, built with KELBO12_STEPS, tells the page
 // each thing that the run does, as it does it, with the source line that did
 // it: the script's stores into cells, its assignments of its references, its
-// null-reference checks, the calls and returns of its helpers, the writes that
-// each of the writer's forms tries, and the run frame's steps and raises
-// (run/steps.cpp hands each report to the module's one import beside WASI).
-// The script itself is plain C++: the module compiles a copy of it whose fields
-// and references are the field and local below (web/step_source.mjs).
+// null-reference checks, the conditions of its ifs and whiles (each a next or a
+// reference compared with null), the calls and returns of its helpers, the
+// writes that each of the writer's forms tries, and the run frame's steps and
+// raises (run/steps.cpp hands each report to the module's one import beside
+// WASI). The script itself is plain C++: the module compiles a copy of it whose
+// fields and references are the field and local below, and whose conditions
+// are handed to tested() (web/step_source.mjs).
 //
 // Every build has the same declarations, and every report call stands in an
 // `if constexpr (steps::reporting)`. Outside the page's module that is a
@@ -50,7 +52,12 @@ void cell_taken(const void* storage, std::size_t size, const char* file, int lin
 void stored(const char* label, const void* field, long value, const char* file, int line);
 void stored(const char* label, const void* field, const void* target, const char* file, int line);
 void reference_set(const char* label, const void* target, const char* file, int line);
-void checked(const void* target, const char* file, int line);
+// A null-reference check: the module's access_check for one of the script's
+// references notes its name and the address it holds, and the check reports
+// them with what it saw, after the fault seam (a check of anything else is
+// reported with neither: "check - - SEEN").
+void checking(const char* name, const void* held);
+void checked(const void* seen, const char* file, int line);
 void raised(run::failure_kind kind, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void enter(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
            int line = __builtin_LINE());
@@ -208,5 +215,45 @@ public:
 private:
     T raw_;
 };
+
+// A next or a reference compared with null, as a condition of the script's ifs
+// and whiles compares it in the page's module: the copy of the script hands each
+// to tested(), which reports it with its outcome, on the condition's line, and
+// gives the outcome.
+struct comparison {
+    const char* subject;        // the field's label, next, or the reference's name
+    const void* field_address;  // where the field is, so that the report names its cell; null for a reference
+    const void* held;
+    bool equal;  // == rather than !=
+
+    // NOLINTNEXTLINE(google-explicit-constructor): it stands for its outcome
+    operator bool() const { return (held == nullptr) == equal; }
+};
+
+bool tested(const comparison& condition, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+template <class T, name label>
+comparison operator==(const field<T*, label>& operand, std::nullptr_t)
+{
+    return {label.text, &operand, static_cast<T*>(operand), true};
+}
+
+template <class T, name label>
+comparison operator!=(const field<T*, label>& operand, std::nullptr_t)
+{
+    return {label.text, &operand, static_cast<T*>(operand), false};
+}
+
+template <class T, name label>
+comparison operator==(const local<T*, label>& operand, std::nullptr_t)
+{
+    return {label.text, nullptr, static_cast<T*>(operand), true};
+}
+
+template <class T, name label>
+comparison operator!=(const local<T*, label>& operand, std::nullptr_t)
+{
+    return {label.text, nullptr, static_cast<T*>(operand), false};
+}
 
 }  // namespace steps

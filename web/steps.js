@@ -111,8 +111,8 @@ const argument_patterns = {
     value: [address_pattern, /^-?[0-9]+$/],
     next: [address_pattern, address_pattern],
     ref: [/^\w+$/, address_pattern],
-    check: [/^\w+$/, address_pattern, address_pattern],
-    test: [/^\w+$/, /^(0x[0-9a-f]+|-)$/, address_pattern, /^(==|!=)$/, address_pattern, /^(true|false)$/],
+    check: [/^(\w+|-)$/, /^(0x[0-9a-f]+|null|-)$/, address_pattern],
+    test: [/^\w+$/, /^(0x[0-9a-f]+|-)$/, address_pattern, /^[=!]=$/, /^null$/, /^(true|false)$/],
     raise: [/^[A-Z_.]+$/],
     write: [(a) => writer_forms.includes(a), /^[0-9]+$/],
 };
@@ -260,16 +260,33 @@ function apply(state, report, text) {
             changed = { kind: 'ref', frame: frame.name, name: first, declared };
             break;
         }
-        case 'check':
+        case 'check': {
+            // A reference by its name, holding what it held before the fault: a check of anything else names neither.
+            const [, held, seen] = report.args;
+            known(seen);
+            if (first !== '-') {
+                known(held);
+                const frame = next.frames[0];
+                if (!Object.hasOwn(frame.locals, first) || frame.locals[first] !== target(held)) {
+                    throw new unreadable_report(text, `${first} of ${frame.name} does not hold ${held}`);
+                }
+            } else if (held !== '-') {
+                throw new unreadable_report(text, 'a check of no reference knows nothing that it held');
+            }
+            break;
+        }
         case 'test': {
-            const reference = report.kind === 'check' || report.args[1] === '-';
-            if (reference && !Object.hasOwn(next.frames[0].locals, first)) {
-                throw new unreadable_report(text, `${next.frames[0].name} has no reference called ${first}`);
+            // A condition changes nothing: the next of its cell, or its reference, holds what it compared.
+            const [, owner, held] = report.args;
+            known(held);
+            const frame = next.frames[0];
+            if (owner !== '-') {
+                known(owner);
             }
-            if (!reference) {
-                known(report.args[1]);
+            const holds = owner === '-' ? frame.locals : { next: cell_at(owner).next };
+            if (!Object.hasOwn(holds, first) || holds[first] !== target(held)) {
+                throw new unreadable_report(text, `${first} of ${owner === '-' ? frame.name : owner} does not hold ${held}`);
             }
-            known(report.kind === 'check' ? second : report.args[2]);
             break;
         }
         default:
@@ -510,7 +527,7 @@ const check_explained =
 
 function check_said(step, first_check) {
     const [name, held, seen] = step.args;
-    const what = `access_check(${name})`;
+    const what = name === '-' ? 'access_check' : `access_check(${name})`;
     const explained = first_check ? ` (${check_explained})` : '';
     if (seen === 'null' && held !== 'null') {
         return `this road makes ${what} fail on purpose: ${name} ${holding_said(step.state, held)}, but the check is made to find null, so it fails${explained}`;

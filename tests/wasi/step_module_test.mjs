@@ -4,9 +4,11 @@
 //     the same writes, refusals and status as the shipped module, on the
 //     normal road and on every road of refused writes that both can take;
 //   script STEP_MODULE SOURCE_DIR TRANSCRIPT
-//     the reports of the normal road, replayed into the chain they describe;
+//     the reports of the normal road, replayed into the chain they describe,
+//     with each test of a condition and its outcome;
 //   failures STEP_MODULE SOURCE_DIR FAULT_MODULE
-//     the reports of the heap's, the null checks' and the writes' failure roads;
+//     the reports of the heap's, the null checks' and the writes' failure roads,
+//     a check that finds null naming the cell that its reference held;
 //   imports STEP_MODULE SHIPPED_MODULE
 //     what each module imports.
 import assert from 'node:assert/strict';
@@ -92,7 +94,8 @@ function line_fits(fields, lines, line) {
         value: /->value = /,
         next: /->next = /,
         ref: new RegExp(`\\b${first} = `),
-        check: /access_check\(/,
+        check: new RegExp(`\\baccess_check\\(${first}\\)`),
+        test: new RegExp(`^\\s*(\\} else )?(if|while) \\(.*\\b${first} ${fields[4]} nullptr\\) \\{$`),
         raise: /access_check\(|heap_allocate\(/,
         write: new RegExp(`\\b${first}\\(`),
         call: new RegExp(`\\b${first}\\(`),
@@ -131,6 +134,7 @@ function replay(records) {
         assert.ok(address === 'null' || cells.has(address), `${what}: ${address} is no cell that the heap gave`);
     const states = [];
     const calls = [];
+    const tests = [];
     for (const fields of records) {
         const [kind, a, b] = fields;
         const what = fields.join(' ');
@@ -158,7 +162,17 @@ function replay(records) {
             known(b, what);
             frames[0].locals[a] = b;
         } else if (kind === 'check') {
-            assert.ok(Object.values(frames[0]?.locals ?? {}).includes(a), `${what}: no reference holds what was checked`);
+            // On the normal road a check sees what its reference holds.
+            const [, , , seen] = fields;
+            assert.equal(frames[0]?.locals[a], b, `${what}: ${a} does not hold what was checked`);
+            assert.equal(seen, b, `${what}: the check saw another address than its reference held`);
+        } else if (kind === 'test') {
+            const [, , , held, op, other, outcome] = fields;
+            const holder = b === '-' ? frames[0]?.locals[a] : (known(b, what), cells.get(b)[a]);
+            assert.equal(holder, held, `${what}: the ${a} tested does not hold ${held}`);
+            assert.equal(other, 'null', what);
+            assert.equal(outcome, String((held === 'null') === (op === '==')), `${what}: not the outcome of ${held} ${op} null`);
+            tests.push(`${fields.at(-1)} ${outcome}`);
         } else if (kind === 'write') {
             assert.match(b ?? '', /^[0-9]+$/, `${what}: no count of writes`);
             assert.ok(['put', 'put_line', 'new_line'].includes(a), `${what}: no form of the writer`);
@@ -177,7 +191,7 @@ function replay(records) {
             states.push(state);
         }
     }
-    return { states, cells, calls, open: frames.map((f) => f.name) };
+    return { states, cells, calls, tests, open: frames.map((f) => f.name) };
 }
 
 function script(source_dir, transcript) {
@@ -187,8 +201,18 @@ function script(source_dir, transcript) {
 
     // The script's own order: head alone, with its value not yet set, then 14;
     // 21 attached behind it; 35 inserted between them.
-    const { states, cells, calls, open } = replay(records);
+    const { states, cells, calls, tests, open } = replay(records);
     assert.deepEqual(states, ['', '?', '14', '14 → 21', '14 → 35 → 21']);
+    // Each condition, each time the script tests it: the if once; the first walk
+    // goes on to 21, the second to 35 and 21, each then finding null.
+    assert.deepEqual(tests, ['61 true', '81 true', '81 false', '103 true', '103 true', '103 false']);
+    // A walk's condition reads through a check: the check comes first, on the same line.
+    records.forEach((fields, i) => {
+        if (fields[0] === 'test' && /access_check\(/.test(source_lines(source_dir)[Number(fields.at(-1)) - 1])) {
+            const before = records[i - 1];
+            assert.deepEqual([before[0], before.at(-1)], ['check', fields.at(-1)], `${fields.join(' ')}: no check of its line before it`);
+        }
+    });
     assert.equal(cells.size, 3, 'three cells');
     // Each call from the script's line that makes it, each returned from; put_value given the cell it writes.
     const addresses = [...cells.keys()];
@@ -307,7 +331,11 @@ function failures(source_dir, fault_module) {
             assert.equal(records.filter((f) => f[0] === 'cell').length, Number(road.fault.slice(5)) - 1, what);
         } else {
             assert.deepEqual(records.slice(0, raise - 1), normal.slice(0, raise - 1), what);
-            assert.deepEqual(records[raise - 1], ['check', 'null', 'demo/kelbo12.cpp', road.line], what);
+            // The check names the reference and the cell that it really holds, as the
+            // normal road's check does, and saw null in its place.
+            const [, name, held] = checks[Number(road.fault.slice(5)) - 1];
+            assert.match(held, /^cell[0-9]+$/, `${what}: the normal road's check held no cell`);
+            assert.deepEqual(records[raise - 1], ['check', name, held, 'null', 'demo/kelbo12.cpp', road.line], what);
             assert.equal(raised.slice(-2).join(' '), `demo/kelbo12.cpp ${road.line}`, what);
         }
     }

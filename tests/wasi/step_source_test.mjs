@@ -2,13 +2,25 @@
 //   copy SOURCE_DIR COPY
 //     the copy of demo/kelbo12.cpp that the page's module compiled differs from
 //     the file only by its two opening lines and, each on its own line, the
-//     fields of struct cell, the cell* references and the two helpers' frames;
-//     no line moves;
+//     fields of struct cell, the cell* references, the two helpers' frames and
+//     the conditions of its if and its whiles; no line moves;
 //   page SOURCE_DIR PAGE
-//     the page shows demo/kelbo12.cpp byte for byte.
+//     the page shows demo/kelbo12.cpp byte for byte;
+//   refusals SOURCE_DIR FOLDER
+//     web/step_source.mjs, run as the build runs it on the script with one
+//     shape changed (the changed scripts are written in FOLDER), stops with a
+//     message that names the changed line, for each shape that it does not
+//     rewrite, and writes no copy;
+//   conditions SOURCE_DIR -
+//     every condition of the known shape, not only the script's, is handed to
+//     steps::tested on its own line.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { step_source } from '../../web/step_source.mjs';
 
 const [test_case, source_dir, file] = process.argv.slice(2);
 const source = readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8');
@@ -25,15 +37,19 @@ const undo = {
         return m && m[3] === m[4] ? { name: m[3], line: `${m[1]}cell*${m[2] ? ' const' : ''} ${m[3]} = ${m[5]}` } : undefined;
     },
     signature: (line) => {
-        const m = /^(.*\w+\()(.*?)(, )?const char\* caller_file = __builtin_FILE\(\), int caller_line = __builtin_LINE\(\)\)$/.exec(line);
+        const m = /^(.*\w+\()(.*?)(, )?const char\* steps_caller_file = __builtin_FILE\(\), int steps_caller_line = __builtin_LINE\(\)\)$/.exec(line);
         return m && (m[2] === '') === (m[3] === undefined) ? { name: /(\w+)\($/.exec(m[1])[1], line: `${m[1]}${m[2]})` } : undefined;
     },
     frame: (line, before) => {
-        const m = /^\{ const steps::frame frame\("(\w+)", caller_file, caller_line(, \{"(\w+)", &(\w+)\})?\);$/.exec(line);
+        const m = /^\{ const steps::frame steps_frame\("(\w+)", steps_caller_file, steps_caller_line(, \{"(\w+)", &(\w+)\})?\);$/.exec(line);
         if (!m || !before.includes(`${m[1]}(`) || m[2] !== undefined !== before.includes(`const cell& ${m[3]},`) || m[3] !== m[4]) {
             return undefined;
         }
         return { name: m[1], line: '{' };
+    },
+    condition: (line) => {
+        const m = /^(\s*)(if|while) \(steps::tested\((.*)\)\) \{$/.exec(line);
+        return m ? { name: m[2], line: `${m[1]}${m[2]} (${m[3]}) {` } : undefined;
     },
 };
 
@@ -43,7 +59,7 @@ function copy() {
     const copied = lines.slice(2);
     const original = source.split('\n');
     assert.equal(copied.length, original.length, 'the copy has another number of lines');
-    const changed = { field: [], local: [], signature: [], frame: [] };
+    const changed = { field: [], local: [], signature: [], frame: [], condition: [] };
     copied.forEach((line, i) => {
         if (line === original[i]) {
             return;
@@ -61,6 +77,7 @@ function copy() {
         local: ['created', 'head', 'new_cell', 'current'],
         signature: ['create_cell', 'put_value'],
         frame: ['create_cell', 'put_value'],
+        condition: ['if', 'while', 'while'],
     });
     console.log(`the copy differs from demo/kelbo12.cpp on ${Object.values(changed).flat().length} lines, each as it may`);
 }
@@ -73,9 +90,81 @@ function page() {
     console.log(`the page holds demo/kelbo12.cpp, ${Buffer.byteLength(source)} bytes, as it is`);
 }
 
-const cases = { copy, page };
+// The script with some of its lines replaced, each found by its text, the first such after
+// the line replaced before it; and the number of the first line replaced.
+function changed_script(edits, what) {
+    const lines = source.split('\n');
+    let first;
+    let at = 0;
+    for (const [was, becomes] of edits) {
+        at = lines.indexOf(was, at);
+        assert.ok(at >= 0, `${what}: demo/kelbo12.cpp has no line ${JSON.stringify(was)}`);
+        lines[at] = becomes;
+        first ??= at + 1;
+    }
+    return { text: lines.join('\n'), line: first };
+}
+
+const put_value = 'void put_value(const cell& c)';
+const first_walk = '    while (access_check(current)->next != nullptr) {';
+// Each shape that the generator does not rewrite, and the reason it gives.
+const refused = [
+    ['a cell* declared without a value', [['    cell* current = nullptr;', '    cell* current;']], /a cell\* that no rule makes report/],
+    ['a cell* in a cast', [['    put_value(*head);', '    put_value(*static_cast<cell*>(head));']], /a cell\* that no rule makes report/],
+    ['a for loop over the list', [[first_walk, '    for (cell* p = head; p != nullptr; p = p->next) {']], /a for loop, whose condition no rule reports/],
+    ['a helper that opens its body on its line', [[put_value, `${put_value} {`], ['{', '']], /a function whose shape the rules do not know/],
+    ['a helper returning a cell* that opens its body on its line', [['cell* create_cell()', 'cell* create_cell() {'], ['{', '']], /a function whose shape the rules do not know/],
+    ['a helper with an attribute', [['cell* create_cell()', '[[nodiscard]] cell* create_cell()']], /a function whose shape the rules do not know/],
+    ['the entry without [[gnu::flatten]]', [['[[gnu::flatten]] void kelbo12()', 'void kelbo12()']], /the entry, kelbo12, in a shape the rules do not know/],
+    ['a condition on a value', [['    if (head->next == nullptr) {', '    if (head->value == 14) {']], /a condition other than a reference, or a next reached from one/],
+    ['a condition without its comparison', [['    if (head->next == nullptr) {', '    if (head->next) {']], /a condition other than/],
+    ['a condition on a checked reference itself', [[first_walk, '    while (access_check(current) != nullptr) {']], /a condition other than/],
+    ['a condition on a name that is no reference', [[first_walk, '    while (tail != nullptr) {']], /a condition other than/],
+    ['an if without braces', [['    if (head->next == nullptr) {', '    if (head->next == nullptr) put_line("The next cell is null."sv);']], /an if or a while whose shape/],
+    ['a name of the copy\'s own', [['    cell* current = nullptr;', '    cell* steps_frame = nullptr;']], /a name that begins with steps_/],
+];
+
+function refusals() {
+    const generator = fileURLToPath(new URL('../../web/step_source.mjs', import.meta.url));
+    const folder = join(file, 'step_source_refusals');
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    refused.forEach(([what, edits, reason], i) => {
+        const { text, line } = changed_script(edits, what);
+        const fixture = join(folder, `script_${i + 1}.cpp`);
+        const copy = join(folder, `copy_${i + 1}.cpp`);
+        writeFileSync(fixture, text);
+        const run = spawnSync(process.execPath, [generator, fixture, 'demo/kelbo12.cpp', copy], { encoding: 'utf8' });
+        assert.equal(run.status, 1, `${what}: the generator ends with ${run.status}: ${run.stderr}`);
+        assert.ok(run.stderr.startsWith(`step_source.mjs: demo/kelbo12.cpp:${line}: `), `${what}: not refused on line ${line}: ${run.stderr}`);
+        assert.match(run.stderr, reason, what);
+        assert.ok(!existsSync(copy), `${what}: a copy was written`);
+    });
+    console.log(`${refused.length} shapes refused, each on its line`);
+}
+
+// Conditions of the known shape that the script does not hold, each on the line it replaces.
+const accepted = [
+    ['a walk that tests the reference itself', first_walk, '    while (current != nullptr) {'],
+    ['a reference tested equal to null', first_walk, '    while (current == nullptr) {'],
+    ['a next two cells on', '    if (head->next == nullptr) {', '    if (head->next->next != nullptr) {'],
+    ['a next of a checked next', first_walk, '    while (access_check(access_check(current)->next)->next != nullptr) {'],
+    ['a reference in an else if', '    } else {', '    } else if (new_cell == nullptr) {'],
+];
+
+function conditions() {
+    for (const [what, was, becomes] of accepted) {
+        const { text, line } = changed_script([[was, becomes]], what);
+        const copied = step_source(text, 'demo/kelbo12.cpp').text.split('\n').slice(2);
+        const [, before, keyword, condition] = /^(\s*(?:\} else )?)(if|while) \((.*)\) \{$/.exec(becomes);
+        assert.equal(copied[line - 1], `${before}${keyword} (steps::tested(${condition})) {`, what);
+    }
+    console.log(`${accepted.length} conditions beside the script's own, each handed to steps::tested`);
+}
+
+const cases = { copy, page, refusals, conditions };
 if (!(test_case in cases) || file === undefined) {
-    process.stderr.write('usage: step_source_test.mjs copy|page SOURCE_DIR FILE\n');
+    process.stderr.write(`usage: step_source_test.mjs ${Object.keys(cases).join('|')} SOURCE_DIR FILE\n`);
     process.exit(2);
 }
 cases[test_case]();

@@ -113,6 +113,12 @@ function script(source_dir, transcript) {
         assert.equal(Buffer.from(s.bytes).toString().trim(), String(value), words(s));
         assert.match(words(s), new RegExp(`^line 30, in put_value, called from line ${frame.from.line}: console::put\\(`), words(s));
     }
+    // Each test of a condition is a step that changes nothing, with the outcome the module reported.
+    const tests = steps.filter((s) => s.kind === 'test');
+    assert.deepEqual(tests.map((s) => `${s.line} ${s.args.at(-1)}`), ['61 true', '81 true', '81 false', '103 true', '103 true', '103 false']);
+    for (const s of tests) {
+        assert.deepEqual([s.changed, s.state], [undefined, s.before], words(s));
+    }
     // What the insertion changed, on its two lines.
     const on = (line) => steps.filter((s) => s.kind === 'next' && s.line === line).map(changed_said);
     assert.deepEqual([on(96), on(97)], [['the next of the cell of 35'], ['the next of the cell of 14']]);
@@ -202,11 +208,16 @@ function unreadable(source_dir) {
         ['an unknown kind', first('value'), (t) => t.replace(/^value/, 'valeu'), /no kind of report is called valeu/],
         ['an unknown cell', first('value'), (t) => t.replace(/0x[0-9a-f]+/, '0x1'), /0x1 is no cell that the heap gave/],
         ['an unknown kind of run frame step', first('enter'), (t) => t.replace('enter start_up', 'enter toString'), /an enter report does not read so/],
-        ['a check of no reference', first('check'), (t) => t.replace('check current', 'check tail'), /kelbo12 has no reference called tail/],
         ['a reference set where none is declared', first('ref'), (t) => t.replace('ref head', 'ref tail'), /line 43 declares no reference called tail/],
         ['a write of no form', first('write'), (t) => t.replace('write put', 'write'), /a write report does not read so/],
         ['a return from another call', first('return'), (t) => t.replace('create_cell', 'put_value'), /put_value returns, but the innermost call is create_cell's/],
-        ['a record without its place', first('check'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
+        ['a record without its place', first('cell'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
+        ['a check of a reference that holds another cell', first('check'), (t) => t.replace('check current', 'check new_cell'), /new_cell of kelbo12 does not hold/],
+        ['a check that names no reference of kelbo12', first('check'), (t) => t.replace('check current', 'check tail'), /tail of kelbo12 does not hold/],
+        ['a check that saw no cell of the heap', first('check'), (t) => t.replace(/ 0x[0-9a-f]+ demo/, ' 0x1 demo'), /0x1 is no cell that the heap gave/],
+        ['a test of an address that is no cell', first('test'), (t) => t.replace(' null == ', ' 0x1 == '), /0x1 is no cell that the heap gave/],
+        ['a test of a next that holds another address', first('test'), (t) => t.replace(/^test next (0x[0-9a-f]+) null/, 'test next $1 $1'), /next of 0x[0-9a-f]+ does not hold 0x/],
+        ['a test of no comparison the module makes', first('test'), (t) => t.replace(' == ', ' < '), /a test report does not read so/],
         ['a write counted one too many', first('write'), (t) => t.replace('write put 1', 'write put 2'), /it made 1 of the 2 writes/],
         ['a write counted one too few', first('write'), (t) => t.replace('write put 1', 'write put 0'), /no report announced it, inside kelbo12/],
     ];
