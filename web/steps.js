@@ -141,7 +141,7 @@ function parse(text) {
     }
     const fits = (pattern, arg) => (typeof pattern === 'function' ? pattern(arg) : pattern.test(arg));
     if (report.args.length !== patterns.length || !patterns.every((pattern, i) => fits(pattern, report.args[i]))) {
-        fail(`a ${report.kind} report does not read so`);
+        fail(`${/^[aeiou]/.test(report.kind) ? 'an' : 'a'} ${report.kind} report does not read so`);
     }
     return report;
 }

@@ -23,7 +23,7 @@ const said = [
     '# What the page says, step by step',
     '',
     'The words of the step view at every step of the normal run, as the page',
-    'shows them and a screen reader hears them: the step, then the drawing',
+    'shows them and a screen reader hears them, spaces and all: the step, then the drawing',
     '([page-steps.png](page-steps.png) shows the store on line 96). A test',
     'folds the page\'s own module\'s run and finds this file the same',
     '(`wasm32-wasi.page_says_the_words_of_docs_page_words_md`);',
@@ -33,9 +33,10 @@ const said = [
     ...steps.flatMap((step) => [
         `## Step ${step.index + 1} of ${steps.length}`,
         '',
-        `> ${words_of_step(step, source_path)}`,
-        '',
+        '```text',
+        words_of_step(step, source_path),
         `The drawing: ${drawing_said_of(step, source_path)}.`,
+        '```',
         '',
     ]),
 ].join('\n');

@@ -114,9 +114,9 @@ function script(source_dir, transcript) {
         assert.match(words(s), new RegExp(`^line 30, in put_value, called from line ${frame.from.line}: console::put\\(`), words(s));
     }
     // Each test of a condition is a step that changes nothing, with the outcome the module reported.
-    const tests = steps.filter((s) => s.kind === 'test');
-    assert.deepEqual(tests.map((s) => `${s.line} ${s.args.at(-1)}`), ['61 true', '81 true', '81 false', '103 true', '103 true', '103 false']);
-    for (const s of tests) {
+    const conditions = steps.filter((s) => s.kind === 'test');
+    assert.deepEqual(conditions.map((s) => `${s.line} ${s.args.at(-1)}`), ['61 true', '81 true', '81 false', '103 true', '103 true', '103 false']);
+    for (const s of conditions) {
         assert.deepEqual([s.changed, s.state], [undefined, s.before], words(s));
     }
     // What the insertion changed, on its two lines.
