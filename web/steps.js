@@ -136,7 +136,8 @@ function parse(text) {
         fail(`no kind of report is called ${report.kind}`);
     }
     const { file, line } = report.place;
-    if (fields.length < 3 || !/^[\w/.-]+$/.test(file) || !Number.isInteger(line) || line < 1) {
+    // A source file's path from the project's root, such as demo/kelbo12.cpp: an address is no file.
+    if (fields.length < 3 || !/^([\w.-]+\/)*[\w-]+\.(cpp|h)$/.test(file) || !Number.isInteger(line) || line < 1) {
         fail('it names no file and line');
     }
     const fits = (pattern, arg) => (typeof pattern === 'function' ? pattern(arg) : pattern.test(arg));
@@ -564,7 +565,7 @@ function next_said(step) {
 }
 
 const cells_kept = (state) =>
-    `the ${state.cells.length === 1 ? 'one cell' : `${state.cells.length} cells`} that the heap gave stay allocated: the program never gives them back, and the system takes them back as the process ends`;
+    `${state.cells.length === 1 ? 'its one cell stays' : `its ${state.cells.length} cells stay`} allocated until the process ends: the program never gives them back`;
 
 function what_happened(step) {
     const [first, second] = step.args;

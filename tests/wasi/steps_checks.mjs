@@ -71,7 +71,10 @@ function state_after(count, gone = false) {
 function canonical(cells, refs) {
     const next = (n) => (n === 'unset' ? '?' : (n ?? 'null'));
     const shown = [...cells.entries()].map(([name, c]) => `${name}=${c.value ?? '?'}→${next(c.next)}`).join(' ');
-    const held = Object.entries(refs).map(([name, target]) => `${name}=${target ?? 'null'}`);
+    const order = ['head', 'new_cell', 'current'];
+    const held = Object.entries(refs)
+        .sort(([a], [b]) => order.indexOf(a) - order.indexOf(b))
+        .map(([name, target]) => `${name}=${target ?? 'null'}`);
     return `${shown} | ${held.length === 0 ? '-' : held.join(' ')}`;
 }
 
@@ -339,6 +342,8 @@ export function install_reader() {
         return {
             cells: cells.map((c) => ({ address: c.address, value: c.value, next: target_of(`cell ${c.address}`, c) })),
             refs: Object.fromEntries(refs.filter((r) => r.frame === 'kelbo12').map((r) => [r.name, target_of(r.name, r)])),
+            // In the order drawn: a driver may hand an object's keys back in another order.
+            ref_names: refs.filter((r) => r.frame === 'kelbo12').map((r) => r.name),
             helper_refs: Object.fromEntries(refs.filter((r) => r.frame !== 'kelbo12').map((r) => [r.name, target_of(r.name, r)])),
             frames,
             marked: Object.keys(marks).filter((name) => marks[name]),
@@ -657,10 +662,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
         // No reference before its declaration: the first step, the run frame's, draws none, and each comes at its line.
         check(Object.keys(all[0].drawn.refs).length === 0 && all[0].drawn.frames.some((f) => f.label.includes('not called yet')), `${what}: before kelbo12 is called the drawing shows ${JSON.stringify(all[0].drawn)}`);
-        const declared = all.filter((s, i) => i > 0 && Object.keys(s.drawn.refs).length > Object.keys(all[i - 1].drawn.refs).length);
+        const declared = all.filter((s, i) => i > 0 && s.drawn.ref_names.length > all[i - 1].drawn.ref_names.length);
         check(
-            same(declared.map((s) => [s.marked, Object.keys(s.drawn.refs).at(-1)]), [['43', 'head'], ['44', 'new_cell'], ['45', 'current']]),
-            `${what}: the references appear at ${JSON.stringify(declared.map((s) => [s.marked, Object.keys(s.drawn.refs)]))}`,
+            same(declared.map((s) => [s.marked, s.drawn.ref_names]), [['43', ['head']], ['44', ['head', 'new_cell']], ['45', ['head', 'new_cell', 'current']]]),
+            `${what}: the references appear at ${JSON.stringify(declared.map((s) => [s.marked, s.drawn.ref_names]))}`,
         );
         // A new cell's fields are not set until stored: line 24 stores its next, from not set to null, marked.
         const made = all.findIndex((s) => s.words.includes('the heap gives the first cell'));
@@ -678,7 +683,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             `${what}: the conditions' steps are ${JSON.stringify(tested)}`,
         );
         check(
-            all.some((s) => s.words.endsWith(': the next of the cell of 21 is null, so the walk ends.')),
+            all.some((s) => s.words.endsWith(' the next of the cell of 21 is null, so the walk ends.')),
             `${what}: no step says that the walk ends where the next of the cell of 21 is null`,
         );
         // kelbo12's frame ends with its return, its references gone, its cells kept.
@@ -687,7 +692,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             Object.keys(all.at(-1).drawn.refs).length === 0 &&
                 all.at(-1).drawn.frames.some((f) => f.name === 'kelbo12' && f.ended && f.label.includes('returned')) &&
                 last_words.includes('kelbo12 has returned: its references are gone') &&
-                last_words.includes('the 3 cells that the heap gave stay allocated'),
+                last_words.includes('its 3 cells stay allocated until the process ends'),
             `${what}: at the last step the drawing shows ${JSON.stringify(all.at(-1).drawn.frames)} and says "${last_words}"`,
         );
         // A field's nine spaces, as the screen shows the words.

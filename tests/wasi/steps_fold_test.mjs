@@ -131,10 +131,10 @@ function script(source_dir, transcript) {
     assert.equal(
         frames(shutdown),
         'in the run frame; kelbo12 has returned: its references are gone with its frame; ' +
-            'the 3 cells that the heap gave stay allocated: the program never gives them back, and the system takes them back as the process ends',
+            'its 3 cells stay allocated until the process ends: the program never gives them back',
     );
     assert.match(words(shutdown), /^run\/shut_down\.cpp, line \d+, outside the script: shutdown begins\.$/);
-    assert.match(words(steps.at(-1)), /^The run ends with exit status 0; the 3 cells that the heap gave stay allocated/);
+    assert.match(words(steps.at(-1)), /^The run ends with exit status 0; its 3 cells stay allocated until the process ends/);
     const road_names = roads_of(record, steps).map((r) => r.name);
     for (const name of ['the heap refuses cell 1 of 3 (line 52)', 'the heap refuses cell 3 of 3 (line 90)', 'check 4 of 9, on line 96, finds null']) {
         assert.ok(road_names.includes(name), `no road is called ${name}`);
@@ -212,6 +212,7 @@ function unreadable(source_dir) {
         ['a write of no form', first('write'), (t) => t.replace('write put', 'write'), /a write report does not read so/],
         ['a return from another call', first('return'), (t) => t.replace('create_cell', 'put_value'), /put_value returns, but the innermost call is create_cell's/],
         ['a record without its place', first('cell'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
+        ['a check without its place', first('check'), (t) => t.split(' ').slice(0, -2).join(' '), /names no file and line/],
         ['a check of a reference that holds another cell', first('check'), (t) => t.replace('check current', 'check new_cell'), /new_cell of kelbo12 does not hold/],
         ['a check that names no reference of kelbo12', first('check'), (t) => t.replace('check current', 'check tail'), /tail of kelbo12 does not hold/],
         ['a check that saw no cell of the heap', first('check'), (t) => t.replace(/ 0x[0-9a-f]+ demo/, ' 0x1 demo'), /0x1 is no cell that the heap gave/],
