@@ -1,10 +1,12 @@
 // build_page.mjs MODULE SOURCE NODE_MODULES OUTPUT VERSION
 // Makes kelbo12.html: web/page.html with the bundled script and style of
 // web/page.js and web/page.css (bundled by esbuild from NODE_MODULES), the
-// module MODULE (kelbo12_steps.wasm, which reports its steps) inlined in base64,
+// module MODULE (kelbo12_steps.wasm, which reports its steps) inlined, deflated
+// and in base64 (the page inflates it with the browser's DecompressionStream),
 // and the text of SOURCE (demo/kelbo12.cpp, as the module was compiled from
 // it), so the one file needs nothing else. The same inputs give the same bytes.
 import { readFileSync, writeFileSync } from 'node:fs';
+import { deflateRawSync } from 'node:zlib';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -58,7 +60,7 @@ for (const unsafe of ['</script', '<!--']) {
 const parts = {
     '@STYLE@': style.trim(),
     '@SCRIPT@': script.trim(),
-    '@MODULE@': readFileSync(module_path).toString('base64'),
+    '@MODULE@': deflateRawSync(readFileSync(module_path), { level: 9 }).toString('base64'),
     '@SOURCE@': source,
     '@VERSION@': `Version ${version}.`,
     '@RELEASE@': version,

@@ -78,8 +78,11 @@ function bytes_of(id) {
     return Uint8Array.from(text, (c) => c.charCodeAt(0));
 }
 
-// The module is the program built with its step reports on.
-const compiled = WebAssembly.compile(bytes_of('kelbo12-module'));
+// The module is the program built with its step reports on, deflated in the page.
+async function inflated(bytes) {
+    return new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
+}
+const compiled = inflated(bytes_of('kelbo12-module')).then((bytes) => WebAssembly.compile(bytes));
 const source_path = element('kelbo12-source').dataset.path;
 const source_lines = element('kelbo12-source').textContent.replace(/^\n/, '').replace(/\n$/, '').split('\n');
 const source = { path: source_path, lines: source_lines };
