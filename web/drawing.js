@@ -287,9 +287,10 @@ export function said_of_drawing(state) {
             parts.push(`${name} → ${cell_named(state, address)}`);
         }
     }
-    // Once head is gone with its frame, no reference of the script reaches any cell.
-    const unreached = script !== undefined && Object.hasOwn(script.locals, 'head') ? 'not reachable from head' : 'reached by no reference';
+    // Once head is gone with its frame, a cell may still be the next of another.
+    const head_there = script !== undefined && Object.hasOwn(script.locals, 'head');
     for (const address of state.unreachable) {
+        const unreached = head_there ? 'not reachable from head' : 'reached only from another cell';
         parts.push(`${unreached}: ${said_cell(state, address)} → ${cell_named(state, cell_of(address).next)}`);
     }
     for (const address of state.apart) {
