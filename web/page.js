@@ -17,6 +17,8 @@ import { install_handout } from './handout.js';
 import { install_save_drawing } from './save_drawing.js';
 import { install_embed } from './embed.js';
 import { extension_points } from './extension_points.js';
+import { heard_of_step } from './heard.js';
+import { show_words } from './glossary.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -67,6 +69,9 @@ sliding.observe(document.getElementById('terminal'));
 const element = (id) => document.getElementById(id);
 const status_line = element('status');
 const narration = element('narration');
+// What a listener hears of a step: its short words, and what the step wrote.
+const step_heard = element('step-heard');
+const terminal_heard = element('terminal-heard');
 const run_again = element('run-again');
 const road_choice = element('road');
 const refuse_report = element('refuse-report');
@@ -243,8 +248,14 @@ function show_terminal(step) {
         text += decoder.decode(written[i], { stream: true });
     }
     if (text !== '') {
-        narration.textContent += text;
+        narration.append(text);
     }
+    // The step's own writes alone are heard, not what the terminal wrote again.
+    const own_decoder = new TextDecoder();
+    terminal_heard.textContent = written
+        .slice(own, delivered)
+        .map((bytes) => own_decoder.decode(bytes, { stream: true }))
+        .join('');
     shown_writes = delivered;
     shown_marked = Math.min(own, delivered);
 }
@@ -253,16 +264,29 @@ let written = [];
 // Whether standard error took the report.
 let reported = false;
 
-function show_status(step) {
+function status_of(step) {
     if (step.status === undefined) {
-        status_line.textContent = 'The run has not ended at this step.';
-        delete status_line.dataset.status;
-        return;
+        return 'The run has not ended at this step.';
     }
     const failure = reported ? ' (a failure, reported above)' : ' (a failure; its report was lost)';
-    status_line.textContent = `Exit status ${step.status}${step.status === 0 ? ' (a normal run)' : failure}`;
-    status_line.dataset.status = String(step.status);
+    return `Exit status ${step.status}${step.status === 0 ? ' (a normal run)' : failure}`;
 }
+
+// The status is a live region: it is written, and so heard, only when it changes.
+function show_status(step) {
+    const said = status_of(step);
+    if (status_line.textContent !== said) {
+        status_line.textContent = said;
+    }
+    if (step.status === undefined) {
+        delete status_line.dataset.status;
+    } else {
+        status_line.dataset.status = String(step.status);
+    }
+}
+
+// How many words the live regions say of the step shown.
+let words_heard = 0;
 
 function go_to(index) {
     if (steps.length === 0) {
@@ -271,12 +295,15 @@ function go_to(index) {
     at = Math.min(Math.max(index, 0), steps.length - 1);
     const step = steps[at];
     element('step-position').textContent = position_said();
-    element('step-words').textContent = words_of_step(step, source_path);
+    show_words(element('step-words'), words_of_step(step, source_path));
+    step_heard.textContent = heard_of_step(step, position_said(), source_path);
     element('drawing-words').textContent = drawing_said(step);
     draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
     svg.dataset.step = String(at + 1);
     mark_source(step);
     show_terminal(step);
+    const status_heard = status_line.textContent === status_of(step) ? '' : status_of(step);
+    words_heard = `${step_heard.textContent} ${terminal_heard.textContent} ${status_heard}`.split(/\s+/).filter((word) => word !== '').length;
     // The status is said once the terminal shows that step's writes; the
     // terminal's frame then names the step that it shows.
     const shown = at;
@@ -293,14 +320,21 @@ const drawing_said = (step) => drawing_said_of(step, source_path);
 
 let playing;
 
+// For listening, a step stays until its announcement has been heard, at a slow
+// reader's 150 words a minute, and a second more; normal is slower where the
+// reader asked for less motion.
+const paces = { slow: 2500, normal: 1200 };
 function pace() {
-    // Slower where the reader asked for less motion: each step stays longer in view.
-    return reduced_motion.matches ? 2500 : 1200;
+    const speed = element('play-speed').value;
+    if (speed === 'listen') {
+        return 1000 + 400 * words_heard;
+    }
+    return speed === 'normal' && reduced_motion.matches ? paces.slow : paces[speed];
 }
 
 function pause() {
     if (playing !== undefined) {
-        clearInterval(playing);
+        clearTimeout(playing);
         playing = undefined;
     }
     element('step-play').textContent = 'Play';
@@ -313,14 +347,19 @@ function play() {
     }
     element('step-play').textContent = 'Pause';
     element('step-play').setAttribute('aria-pressed', 'true');
-    const every = pace();
-    element('step-play').dataset.pace = String(every);
-    playing = setInterval(() => {
-        go_to(at + 1);
-        if (at >= steps.length - 1) {
-            pause();
-        }
-    }, every);
+    const step_on = () => {
+        const every = pace();
+        element('step-play').dataset.pace = String(every);
+        playing = setTimeout(() => {
+            go_to(at + 1);
+            if (at >= steps.length - 1) {
+                pause();
+            } else {
+                step_on();
+            }
+        }, every);
+    };
+    step_on();
 }
 
 // While the program runs, "Run again" does nothing; it is marked so rather

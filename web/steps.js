@@ -87,10 +87,10 @@ const writer_forms = ['put', 'put_line', 'new_line'];
 const address_pattern = /^(0x[0-9a-f]+|null)$/;
 
 // The run frame's own steps, each said as what it does.
-const entered = {
+export const entered = {
     start_up: 'start-up readies the standard files',
     shut_down: 'shutdown begins',
-    finalize: 'the writer closes its files, and ends a begun line',
+    finalize: 'the writer closes its files, and ends a line left unfinished',
     last_chance_handler: 'the failure reaches the last-chance handler, which shuts down and reports it',
 };
 
@@ -492,7 +492,8 @@ export function place_said(place, source_path) {
 
 const ordinals = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seventh', 'eighth'];
 
-function ordinal_of(state, address) {
+// A cell by the order the heap gave it: "first".
+export function ordinal_of(state, address) {
     const i = state.cells.findIndex((cell) => cell.address === address);
     return ordinals[i] ?? `${i + 1}th`;
 }

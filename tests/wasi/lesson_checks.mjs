@@ -17,7 +17,8 @@ const phone = { name: '390x844', width: 390, height: 844, phone: true };
 // A helper's own reference (create_cell's created, put_value's c) is no question of the script's.
 const links = /(?<!\b(?:created|c)) now refers to|\bnow is null\b|\b(head|new_cell|current) is now null\.$|\b(head|new_cell|current) is declared here/;
 const controls = [
-    '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#step-slider', '#predict', '#link-step', '#save-drawing',
+    '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#play-speed', '#step-slider', '#predict', '#link-step',
+    '#save-drawing',
 ];
 
 // In the page: the question open, if one is, with its choices and where the focus is.

@@ -27,7 +27,7 @@ import { join } from 'node:path';
 // The run's controls, then the step view's: its buttons, the lesson's, and the source, which scrolls.
 const controls = [
     '#run-again', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play',
-    '#step-slider', '#predict', '#link-step', '#save-drawing', '#source',
+    '#play-speed', '#step-slider', '#predict', '#link-step', '#save-drawing', '#source',
 ];
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls };
 // On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.

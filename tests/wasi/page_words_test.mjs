@@ -1,12 +1,14 @@
 // page_words_test.mjs STEP_MODULE SOURCE_DIR DOCUMENT [--write]
 // docs/page-words.md holds what the step view says at every step of the
-// normal run: the step's words and the drawing's, as a screen reader hears
-// them. This row folds the module's own record as the page does and finds the
+// normal run: the step's words and the drawing's, which a screen reader reads,
+// and what it announces: the step's short words, and the text that the step
+// wrote. This row folds the module's own record as the page does and finds the
 // document the same, so that it cannot go stale; --write writes it anew.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { drawing_said_of } from '../../web/drawing.js';
+import { heard_of_step } from '../../web/heard.js';
 import { fold_record, words_of_step } from '../../web/steps.js';
 import { run } from './wasi_run.mjs';
 
@@ -19,12 +21,20 @@ const source_path = 'demo/kelbo12.cpp';
 const lines = readFileSync(join(source_dir, source_path), 'utf8').split('\n');
 const steps = fold_record(run(module).record, { path: source_path, lines });
 
+// The text that the step wrote, as the terminal's live region announces it.
+function written_by(step) {
+    const text = new TextDecoder().decode(new Uint8Array(step.pieces.filter((piece) => !piece.refused).flatMap((piece) => piece.bytes)));
+    return text.trim() === '' ? [] : [`Then: ${JSON.stringify(text)}`];
+}
+
 const said = [
     '# What the page says, step by step',
     '',
     'The words of the step view at every step of the normal run, as the page',
-    'shows them and a screen reader hears them, spaces and all: the step, then the drawing',
-    '([page-steps.png](page-steps.png) shows the store on line 96). A test',
+    'shows them and a screen reader reads them, spaces and all: the step, then the drawing',
+    '([page-steps.png](page-steps.png) shows the store on line 96); and what the',
+    'page announces as the step is shown: its short words, then the text that the',
+    'step wrote, where it wrote any. A test',
     'folds the page\'s own module\'s run and finds this file the same',
     '(`wasm32-wasi.page_says_the_words_of_docs_page_words_md`);',
     '`node tests/wasi/page_words_test.mjs build/wasi/kelbo12_steps.wasm . docs/page-words.md --write`',
@@ -36,6 +46,8 @@ const said = [
         '```text',
         words_of_step(step, source_path),
         `The drawing: ${drawing_said_of(step, source_path)}.`,
+        `Announced: ${heard_of_step(step, `step ${step.index + 1} of ${steps.length}`, source_path)}`,
+        ...written_by(step),
         '```',
         '',
     ]),
