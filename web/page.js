@@ -19,6 +19,7 @@ import { install_embed } from './embed.js';
 import { extension_points } from './extension_points.js';
 import { heard_of_step } from './heard.js';
 import { show_words } from './glossary.js';
+import { install_state_view } from './state_view.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
 const columns = 141;
@@ -522,6 +523,7 @@ install_step_address(lesson);
 install_jump(lesson);
 install_handout(lesson);
 install_save_drawing(lesson);
+install_state_view(lesson);
 
 show_source();
 run();

@@ -24,14 +24,15 @@
 // besides itself, may be heard from its load on.
 import { join } from 'node:path';
 
-// The run's controls, then the step view's: its buttons, the lesson's, and the source, which scrolls.
+// The run's controls, then the step view's: its buttons, the lesson's, and the source, which scrolls;
+// after the terminal, the whole state's button.
 const controls = [
     '#run-again', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play',
     '#play-speed', '#step-slider', '#predict', '#link-step', '#save-drawing', '#source',
 ];
-const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls };
+const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls: [...controls, '#state-toggle'] };
 // On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.
-const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: [...controls, '#terminal-frame'] };
+const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: [...controls, '#terminal-frame', '#state-toggle'] };
 
 const axe_options = {
     runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
@@ -217,18 +218,19 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
             await driver.press('Tab', true);
             backwards.push(await driver.evaluate(focused_in_page));
         }
-        // A click into the terminal gives xterm's textarea the focus: Tab leaves it.
+        // A click into the terminal gives xterm's textarea the focus: Tab leaves it, for what follows the terminal.
         await driver.evaluate(() => globalThis.kelbo12_terminal.textarea.focus());
         await driver.press('Tab', false);
         const from_terminal = await driver.evaluate(focused_in_page);
+        const after_terminal = size.controls.at(-1);
         await driver.evaluate(() => {
             for (const id of ['walk-before', 'walk-after']) {
                 document.getElementById(id).remove();
             }
         });
         check(
-            from_terminal === '#walk-after',
-            `${size.name}: from xterm's textarea, Tab goes to ${from_terminal}, not on to #walk-after`,
+            from_terminal === after_terminal,
+            `${size.name}: from xterm's textarea, Tab goes to ${from_terminal}, not on to ${after_terminal}`,
         );
         const forwards_expected = [...size.controls, '#walk-after'];
         check(
