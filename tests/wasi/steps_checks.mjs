@@ -6,10 +6,13 @@
 // states that the script passes through are written here, in the script's
 // order, with its cells named by the order of their creation; at every step the
 // drawing must show one of them, in that order, none left out, and each cell
-// must keep its address from its creation on.
+// must keep its address from its creation on. What the live regions announce
+// at every step, and the whole state, open through every walk, are held to it
+// too (listen_checks.mjs).
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { check_heard, check_listening_pace, check_state_keys, check_state_view, install_listener, state_view_shot } from './listen_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -395,6 +398,7 @@ export function install_reader() {
             narration: document.getElementById('narration').textContent,
             status: status.dataset.status ?? null,
             status_text: status.textContent,
+            state_view: globalThis.kelbo12_listener?.state_view() ?? null,
         };
     }
 
@@ -535,6 +539,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         await load();
         await driver.evaluate(listen_in_page);
         await driver.evaluate(install_reader);
+        await driver.evaluate(install_listener);
         await ended(size.name);
     }
     async function ended(what) {
@@ -557,6 +562,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
     // Every step from the first, by Forward: the drawing's states must be the
     // script's, in its order; the terminal must show what has been written.
     async function walk_all(what) {
+        const status_before = await driver.evaluate(() => (globalThis.kelbo12_listener.take(), document.getElementById('status').textContent));
         await driver.click('#step-first');
         const first = await reader('now');
         const total = Number(/of (\d+)$/.exec(first.position)?.[1]);
@@ -608,6 +614,8 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
                 `${what}, ${s.position}: in the script, the drawing shows the frames of ${ended.join(', ')} as ended`,
             );
         });
+        const heard = await driver.evaluate(() => globalThis.kelbo12_listener.take());
+        failures.push(...check_heard(all, heard, status_before, what), ...check_state_view(all, what));
         return all;
     }
 
@@ -834,8 +842,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
     try {
         await loaded_at(desktop, () => driver.open(url));
         const opened = await reader('now');
+        failures.push(...(await check_state_keys(driver, reader, desktop.name)));
         const all = await walk_all(desktop.name);
-        check(same(all[all.length - 1], opened), `${desktop.name}: the page does not open at the last step`);
+        // It opened with the whole state closed, which the walk has open.
+        check(same({ ...all[all.length - 1], state_view: null }, opened), `${desktop.name}: the page does not open at the last step`);
         check_normal_steps(all, desktop.name);
         check_back(all, await reader('walk', 'step-back', all.length - 1), `${desktop.name}, back`);
         await driver.click('#step-last');
@@ -873,8 +883,12 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             const shown = await reader('now');
             check(same(shown, all[index]), `${desktop.name}: ${key} in the step view shows ${shown.position}, not ${all[index].position}`);
         }
+        // Played for listening from the last step, the view is back at the first.
+        failures.push(...(await check_listening_pace(driver, desktop.name)));
         await axe(`${desktop.name}, ${all[0].position}`);
         await screenshots_of(all, desktop);
+        await state_view_shot(driver, reader, join(screenshots, `${prefix}${desktop.name}-whole-state.png`));
+        await axe(`${desktop.name}, the whole state open`);
         await check_layout(desktop);
         await axe(`${desktop.name}, a middle step`);
 
@@ -906,6 +920,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         if (!every_road) {
             // Opened anew: a reload would land on the step that the address now names.
             await loaded_at(phone, () => driver.open(url));
+            failures.push(...(await check_state_keys(driver, reader, phone.name)));
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
