@@ -296,7 +296,7 @@ function go_to(index) {
     at = Math.min(Math.max(index, 0), steps.length - 1);
     const step = steps[at];
     element('step-position').textContent = position_said();
-    show_words(element('step-words'), words_of_step(step, source_path));
+    show_words(element('step-words'), step, words_of_step(step, source_path));
     step_heard.textContent = heard_of_step(step, position_said(), source_path);
     element('drawing-words').textContent = drawing_said(step);
     draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);

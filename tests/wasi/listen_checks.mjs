@@ -98,10 +98,24 @@ export function install_listener() {
             cells: part('The cells'),
         };
     }
+    // The step's words' link to the glossary: "TERM|WHAT IT LEADS TO|WHERE IN THE WORDS", or null.
+    function term() {
+        const link = document.querySelector('#step-words a');
+        if (link === null) {
+            return null;
+        }
+        let at = 0;
+        for (let node = link.previousSibling; node !== null; node = node.previousSibling) {
+            at += node.textContent.length;
+        }
+        const target = document.querySelector(`#glossary ${link.hash}`);
+        return `${link.textContent}|${target?.textContent ?? 'nothing'}|${at}`;
+    }
     globalThis.kelbo12_listener = {
         // The announcements since the last take, and none kept.
         take: () => heard.splice(0, heard.length),
         state_view,
+        term,
     };
 }
 
@@ -152,6 +166,31 @@ export function check_heard(walk, heard, status_before, what) {
             fail(`other regions announce: ${others.map((h) => `#${h.region}`).join(', ')}`);
         }
     });
+    return failures;
+}
+
+// The term that each step's words leave to the glossary, linked there past the
+// quoted line (DEMO_LINES, the script's): a road that makes a check fail, a
+// raise, a check, the last-chance handler, and nothing else.
+export function check_terms(walk, demo_lines, what) {
+    const failures = [];
+    for (const s of walk) {
+        const expected = / fail on purpose/.test(s.words)
+            ? 'road'
+            : / is raised/.test(s.words)
+              ? 'raised'
+              : /access_check(\(\w+\))? finds/.test(s.words)
+                ? 'access_check'
+                : /reaches the last-chance handler/.test(s.words)
+                  ? 'last-chance handler'
+                  : null;
+        const [said, defined, at] = s.term === null ? [null] : s.term.split('|');
+        const quoted = s.marked === null ? '' : demo_lines[Number(s.marked) - 1].trim();
+        const past_quote = at !== undefined && s.words.slice(0, Number(at)).includes(quoted) && s.words.slice(Number(at)).startsWith(said);
+        if (said !== expected || (said !== null && (defined !== said || !past_quote))) {
+            failures.push(`${what}, ${s.position}: the words "${s.words}" link ${s.term}, not ${expected} to its entry past the quoted line`);
+        }
+    }
     return failures;
 }
 

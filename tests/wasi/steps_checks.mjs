@@ -12,7 +12,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
-import { check_heard, check_listening_pace, check_state_keys, check_state_view, install_listener, state_view_shot } from './listen_checks.mjs';
+import { check_heard, check_listening_pace, check_state_keys, check_state_view, check_terms, install_listener, state_view_shot } from './listen_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -399,6 +399,7 @@ export function install_reader() {
             status: status.dataset.status ?? null,
             status_text: status.textContent,
             state_view: globalThis.kelbo12_listener?.state_view() ?? null,
+            term: globalThis.kelbo12_listener?.term() ?? null,
         };
     }
 
@@ -615,7 +616,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             );
         });
         const heard = await driver.evaluate(() => globalThis.kelbo12_listener.take());
-        failures.push(...check_heard(all, heard, status_before, what), ...check_state_view(all, what));
+        failures.push(...check_heard(all, heard, status_before, what), ...check_state_view(all, what), ...check_terms(all, demo_text.split('\n'), what));
         return all;
     }
 
