@@ -10,6 +10,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { check_arrows_apart, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -726,6 +727,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             ['14-21', states.indexOf(state_after(14))],
             ['14-35-21', all.length - 1],
             ['create-cell-from-line-90', inside],
+            ['after-line-93', all.findIndex((s) => s.marked === '93')],
             ['insertion-line-96', insertion],
         ];
     };
@@ -837,6 +839,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         const all = await walk_all(desktop.name);
         check(same(all[all.length - 1], opened), `${desktop.name}: the page does not open at the last step`);
         check_normal_steps(all, desktop.name);
+        failures.push(...(await check_arrows_apart(driver, desktop.name, '93')));
         check_back(all, await reader('walk', 'step-back', all.length - 1), `${desktop.name}, back`);
         await driver.click('#step-last');
         check(same(await reader('now'), all[all.length - 1]), `${desktop.name}: "Last" does not show the last step`);
