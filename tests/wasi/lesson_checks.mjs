@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
+import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -548,10 +549,13 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
     }
 
     // In a parent page's iframe: the step view alone, stepped there by the keyboard.
-    async function embed_checks() {
+    async function embed_checks(transcript) {
+        // Tall enough for the screenshot to show the iframe whole.
+        await driver.set_size(desktop.width, 720, false);
         await driver.open(parent_url);
         await driver.enter_frame('iframe');
         await loaded('embedded');
+        failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, true).map((f) => `embedded: ${f}`));
         const view = await driver.evaluate(() => {
             const shown = (selector) => {
                 const r = document.querySelector(selector).getBoundingClientRect();
@@ -646,7 +650,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await heard(desktop.name);
         await link_checks();
         await heard(`${desktop.name}, links`);
-        await embed_checks();
+        await embed_checks(plain.at(-1).narration);
         await phone_question(plain);
     } catch (error) {
         failures.push(error.stack ?? error.message);

@@ -352,16 +352,21 @@ export function install_reader() {
         };
     }
 
+    // Each row as the terminal holds it, and those that continue the row before, a line wrapped.
     function terminal_rows() {
         const buffer = globalThis.kelbo12_terminal.buffer.active;
         const rows = [];
+        const wrapped = [];
         for (let i = 0; i < buffer.length; ++i) {
             rows.push(buffer.getLine(i).translateToString(true));
+            if (buffer.getLine(i).isWrapped) {
+                wrapped.push(i);
+            }
         }
         while (rows.length > 0 && rows[rows.length - 1] === '') {
             rows.pop();
         }
-        return rows;
+        return { rows, wrapped };
     }
 
     // The text that the terminal shows marked, in reverse video, row after row.
@@ -392,7 +397,8 @@ export function install_reader() {
             caller: document.querySelector('#source .caller')?.dataset.line ?? null,
             terminal_marked: terminal_marked(),
             drawn: drawn(),
-            rows: terminal_rows(),
+            ...terminal_rows(),
+            columns: globalThis.kelbo12_terminal.cols,
             narration: document.getElementById('narration').textContent,
             status: status.dataset.status ?? null,
             status_text: status.textContent,
@@ -568,10 +574,13 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             for (const problem of s.drawn.problems) {
                 failures.push(`${what}, ${s.position}: ${problem}`);
             }
-            const lines = s.narration.replace(/\n$/, '').split('\n');
+            // Each line written on its rows, a line longer than the terminal's columns wrapped at its last column.
+            const lines = s.narration === '' ? [] : s.narration.replace(/\n$/, '').split('\n');
+            const rows = lines.map((line) => Array.from({ length: Math.max(1, Math.ceil(line.length / s.columns)) }, (_, k) => line.slice(k * s.columns, (k + 1) * s.columns)));
+            const wrapped = rows.flatMap((pieces) => pieces.map((_, k) => k > 0)).flatMap((continues, i) => (continues ? [i] : []));
             check(
-                same(s.rows, s.narration === '' ? [] : lines),
-                `${what}, ${s.position}: the terminal's rows are not what was written: ${JSON.stringify(s.rows)}`,
+                same(s.rows, rows.flat()) && same(s.wrapped, wrapped),
+                `${what}, ${s.position}: the terminal's rows (${s.columns} columns, ${JSON.stringify(s.wrapped)} wrapped) are not what was written: ${JSON.stringify(s.rows)}`,
             );
             const words = words_for(s.drawn);
             check(
@@ -911,6 +920,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             await loaded_at(phone, () => driver.open(url));
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
+            failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, false).map((f) => `${phone.name}, the last step: ${f}`));
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
             await screenshots_of(narrow, phone);
             await check_layout(phone);
