@@ -618,6 +618,8 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`,
         );
         await driver.evaluate(() => document.getElementById('question').scrollIntoView({ block: 'start' }));
+        const legend = legend_fault(await driver.evaluate(legend_in_page), 2);
+        check(legend === null, `${phone.name}: ${legend}`);
         await axe(`${phone.name}, a question open`);
         await reader('painted');
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}-question.png`));
