@@ -16,6 +16,8 @@ const cell_height = 44;
 const box_width = 132;
 const name_width = 88;
 const box_height = 34;
+// A helper's frame: wide enough for its label, "create_cell, called from line 90".
+const helper_frame_width = 256;
 
 function add(parent, tag, attributes, text) {
     const node = document.createElementNS(namespace, tag);
@@ -35,7 +37,7 @@ function layout(count, wide) {
         const gap = 52;
         const slots = Math.max(count, 4);
         return {
-            width: Math.max(16 + slots * (cell_width + gap) - gap + 16, 16 + 3 * (cell_width + gap) + 208),
+            width: Math.max(16 + slots * (cell_width + gap) - gap + 16, 16 + 3 * (cell_width + gap) + helper_frame_width),
             height: 176,
             cell: (i) => ({ x: 16 + i * (cell_width + gap), y: 44 }),
             box: (i) => ({ x: 16 + i * (cell_width + gap), y: 116 }),
@@ -137,7 +139,7 @@ function reference_boxes(parent, arrows, context, frame) {
 function frame_outline(parent, context, frame) {
     const { place } = context;
     const last = frame.first + Math.max(frame.names.length, 1) - 1;
-    const width = frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : 208;
+    const width = frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : helper_frame_width;
     const r = place.frame(frame.first, last, width);
     const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
     add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
@@ -285,8 +287,11 @@ export function said_of_drawing(state) {
             parts.push(`${name} → ${cell_named(state, address)}`);
         }
     }
+    // Once head is gone with its frame, a cell may still be the next of another.
+    const head_there = script !== undefined && Object.hasOwn(script.locals, 'head');
     for (const address of state.unreachable) {
-        parts.push(`not reachable from head: ${said_cell(state, address)} → ${cell_named(state, cell_of(address).next)}`);
+        const unreached = head_there ? 'not reachable from head' : 'reached only from another cell';
+        parts.push(`${unreached}: ${said_cell(state, address)} → ${cell_named(state, cell_of(address).next)}`);
     }
     for (const address of state.apart) {
         parts.push(`apart, nothing refers to it: ${said_cell(state, address)} → ${cell_named(state, cell_of(address).next)}`);
