@@ -88,10 +88,15 @@ export async function end_known(known) {
 }
 
 const running_rows = new Set();
+let ending = false;
 
-// Resolves to { outcome: passed, failed or timeout, seconds, output }.
+// Resolves to { outcome: passed, failed, timeout or stopped, seconds, output };
+// once the rows are being ended, none starts.
 export async function run_row({ command, cwd, environment, timeout_seconds }) {
     const started = Date.now();
+    if (ending) {
+        return { outcome: 'stopped', seconds: 0, output: '' };
+    }
     const known = new Map();
     const child = spawn(command[0], command.slice(1), { cwd, env: environment, stdio: ['ignore', 'pipe', 'pipe'] });
     const entry = { known };
@@ -133,7 +138,8 @@ export async function run_row({ command, cwd, environment, timeout_seconds }) {
     return { outcome, seconds, output };
 }
 
-// Ends every row still running, as the sampler stops early.
+// Ends every row still running, and starts no other, as the sampler stops early.
 export async function end_all_rows() {
+    ending = true;
     await Promise.all([...running_rows].map(({ known }) => end_known(known)));
 }

@@ -85,6 +85,9 @@ async function in_pool(items, jobs, work) {
     return results;
 }
 
+// Set by a signal, after which what fails as the rows are ended is no failure of the run.
+let interrupted = false;
+
 const say = (line) => process.stderr.write(`${line}\n`);
 
 function row_environment(row, made) {
@@ -220,16 +223,15 @@ async function main() {
     }
     const folders = new Set(listed.flatMap((row) => [...row.folders]));
     const work = mkdtempSync(join(tmpdir(), 'kelbo12-mutants-'));
-    let stopping = false;
     const stop = async (signal) => {
-        if (stopping) {
+        if (interrupted) {
             return;
         }
-        stopping = true;
+        interrupted = true;
         say(`${signal}: ending the rows that run`);
         await end_all_rows();
         if (!options.keep) {
-            rmSync(work, { recursive: true, force: true });
+            rmSync(work, { recursive: true, force: true, maxRetries: 5 });
         }
         process.exit(130);
     };
@@ -274,7 +276,7 @@ async function main() {
     } finally {
         await end_all_rows();
         if (!options.keep) {
-            rmSync(work, { recursive: true, force: true });
+            rmSync(work, { recursive: true, force: true, maxRetries: 5 });
         } else {
             say(`the mutants' folders: ${work}`);
         }
@@ -282,5 +284,11 @@ async function main() {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    await main();
+    try {
+        await main();
+    } catch (error) {
+        if (!interrupted) {
+            throw error;
+        }
+    }
 }
