@@ -9,7 +9,7 @@ import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, drawing_said_of } from './drawing.js';
 import { fold_record, roads_of, unreadable_report, words_of_step } from './steps.js';
-import { recording_imports } from './wasi_record.js';
+import { record_end, recording_imports } from './wasi_record.js';
 import { install_predict } from './predict.js';
 import { install_step_address } from './step_address.js';
 import { install_jump } from './jump.js';
@@ -131,8 +131,7 @@ async function record_run(road) {
         kelbo12_steps: { report },
     });
     memory = instance.exports.memory;
-    const status = wasi.start(instance);
-    record.push({ type: 'exit', status });
+    record_end(record, () => wasi.start(instance));
     return record;
 }
 

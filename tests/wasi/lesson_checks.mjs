@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
+import { check_jump_to_last_line } from './jump_lines_checks.mjs';
 import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
@@ -163,6 +164,12 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             if (i === first_raise) {
                 check(same(question.choices, ['line', 'raise']), `${what}: the question before the raise offers ${question.choices}`);
             } else {
+                // The question names the line of the step it asks about, as the source marks it, and quotes that line.
+                const quoted = await driver.evaluate((n) => document.querySelector(`#source [data-line="${n}"]`)?.textContent.replace(/^ *\d+ /, '').trim(), plain[i].line);
+                check(
+                    question.words.startsWith(`Line ${plain[i].line} runs next: ${quoted} `),
+                    `${what}: the question for ${plain[i].position}, on line ${plain[i].line}, reads "${question.words}"`,
+                );
                 const cells = plain[i - 1].drawn.cells.map((c) => c.address);
                 check(
                     same(question.choices, [...cells, 'null']),
@@ -394,6 +401,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             `${desktop.name}: a click on line 96 shows ${differs(clicked, without_line(plain[at_96[0]]))}`,
         );
         await driver.evaluate(() => document.getElementById('source').focus());
+        await check_jump_to_last_line(driver, plain, { check, reader, said, same, without_line, what: desktop.name });
         // Line 1 is no step's.
         const lines = new Set(plain.map((s) => s.line));
         for (let k = 0; k < 120 && (await cursor()) > 1; ++k) {
