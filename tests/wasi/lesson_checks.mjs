@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
 import { check_jump_to_last_line } from './jump_lines_checks.mjs';
+import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -557,10 +558,13 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
     }
 
     // In a parent page's iframe: the step view alone, stepped there by the keyboard.
-    async function embed_checks() {
+    async function embed_checks(transcript) {
+        // Tall enough for the screenshot to show the iframe whole.
+        await driver.set_size(desktop.width, 720, false);
         await driver.open(parent_url);
         await driver.enter_frame('iframe');
         await loaded('embedded');
+        failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, true).map((f) => `embedded: ${f}`));
         const view = await driver.evaluate(() => {
             const shown = (selector) => {
                 const r = document.querySelector(selector).getBoundingClientRect();
@@ -623,6 +627,8 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`,
         );
         await driver.evaluate(() => document.getElementById('question').scrollIntoView({ block: 'start' }));
+        const legend = legend_fault(await driver.evaluate(legend_in_page), 2);
+        check(legend === null, `${phone.name}: ${legend}`);
         await axe(`${phone.name}, a question open`);
         await reader('painted');
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}-question.png`));
@@ -655,7 +661,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await heard(desktop.name);
         await link_checks();
         await heard(`${desktop.name}, links`);
-        await embed_checks();
+        await embed_checks(plain.at(-1).narration);
         await phone_question(plain);
     } catch (error) {
         failures.push(error.stack ?? error.message);
