@@ -63,6 +63,7 @@ const heard_of_kind = {
     enter: (step, [name]) => entered[name],
     raise: (step, [name]) => `${name} is raised${step.outside ? '' : ': the script stops'}`,
     write: write_heard,
+    stopped: () => 'the page stopped the run',
     exit: (step) => `the run ends with exit status ${step.status}`,
 };
 
