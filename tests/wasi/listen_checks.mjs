@@ -1,7 +1,8 @@
 // What a screen reader would announce as the step view steps, and the whole
 // state on demand. install_listener, run in the page, records every change of
 // a live region (an element with aria-live, or the role status, alert or log)
-// as a screen reader announces it: an atomic region (aria-atomic, or a status
+// as a screen reader announces it (each region that the page has when it is
+// put in): an atomic region (aria-atomic, or a status
 // or an alert, which are atomic unless they say otherwise) says its whole text
 // again, any other region only the text added to it; aria-live="off" and what
 // is hidden say nothing. Each announcement is tagged with the step drawn when
@@ -42,7 +43,7 @@ export function install_listener() {
     };
     const heard = [];
     const step_drawn = () => document.getElementById('drawing')?.dataset.step ?? null;
-    new MutationObserver((records) => {
+    const observer = new MutationObserver((records) => {
         const changed = new Map();
         for (const record of records) {
             const region = region_of(record.target);
@@ -61,7 +62,12 @@ export function install_listener() {
                 heard.push({ region: region.id, text, step: step_drawn() });
             }
         }
-    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    // The page's live regions as it has them once its run is shown: watching the whole page would
+    // weigh on every redraw of the drawing and the terminal.
+    for (const region of document.querySelectorAll(live_selector)) {
+        observer.observe(region, { subtree: true, childList: true, characterData: true });
+    }
     // What the whole state shows, or null where it is closed: its heading, and
     // each part's paragraphs, list items (a frame's own line, and its
     // references) and table rows, as their text.
@@ -206,7 +212,7 @@ export function check_state_view(walk, what) {
     const made = [];
     const ordinals = ['first', 'second', 'third', 'fourth', 'fifth'];
     for (const s of walk) {
-        const fail = (why) => failures.push(`${what}, ${s.position}: the whole state ${why}: ${JSON.stringify(s.state_view)}`);
+        const fail = (why) => failures.push(`${what}, ${s.position}: the whole state ${why}`);
         const { cells, refs, helper_refs, frames } = s.drawn;
         for (const cell of cells) {
             if (!made.includes(cell.address)) {

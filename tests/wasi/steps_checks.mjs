@@ -898,10 +898,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         }
         // Played for listening from the last step, the view is back at the first.
         failures.push(...(await check_listening_pace(driver, desktop.name)));
-        await axe(`${desktop.name}, ${all[0].position}`);
+        // The whole state is open from here on, and axe-core reads it too.
+        await axe(`${desktop.name}, ${all[0].position}, the whole state open`);
         await screenshots_of(all, desktop);
         await state_view_shot(driver, reader, join(screenshots, `${prefix}${desktop.name}-whole-state.png`));
-        await axe(`${desktop.name}, the whole state open`);
         await check_layout(desktop);
         await axe(`${desktop.name}, a middle step`);
 
