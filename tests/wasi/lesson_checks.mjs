@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
 import { check_jump_to_last_line } from './jump_lines_checks.mjs';
+import { check_links_to_write_roads } from './link_roads_checks.mjs';
 import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
@@ -358,6 +359,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 `${desktop.name}: ${c.fragment} opens ${shown.position} on road ${road}, saying "${note}"`,
             );
         }
+        await check_links_to_write_roads(driver, { check, open_at, said, url, version, what: desktop.name });
     }
 
     // The jump to line 96 from the source, by the keyboard, wrapping round; and the slider.
@@ -551,6 +553,9 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 from = found >= 0 ? found + part.length : from;
             }
         });
+        // The run's end, after its last distinct state: its step and words.
+        const end = `The end, at step ${plain.length} of ${plain.length} ${plain.at(-1).words.replace(/\s+/g, ' ')}`;
+        check(text.indexOf(end, from) >= 0, `the printed handout does not end with "${end}"`);
         for (const control of ['Run again', 'Forward', 'Predict', 'Link to this step', 'Save drawing', 'Road:', 'First']) {
             check(!text.includes(control), `the printed handout shows "${control}"`);
         }

@@ -10,6 +10,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { check_layout_anew_at_the_first_step, check_play_to_the_end } from './view_control_checks.mjs';
+import { check_road_menu } from './road_menu_checks.mjs';
 import { check_arrows_apart, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
@@ -320,6 +322,21 @@ export function install_reader() {
             }
             return landing[0].address;
         };
+        // A next that refers to the cell drawn right after its own goes straight to it.
+        const wide = svg.dataset.layout === 'row';
+        for (const c of cells) {
+            const after = cells
+                .filter((d) => (wide ? d.rect.x > c.rect.x && d.rect.y === c.rect.y : d.rect.y > c.rect.y && d.rect.x === c.rect.x))
+                .sort((a, b) => (wide ? a.rect.x - b.rect.x : a.rect.y - b.rect.y))[0];
+            const path = [...svg.querySelectorAll('.arrow')].find((p) => inside(p.getPointAtLength(0), c.rect, 1));
+            if (after === undefined || path === undefined || !inside(path.getPointAtLength(path.getTotalLength()), after.rect, 2)) {
+                continue;
+            }
+            const [a, b] = [path.getPointAtLength(0), path.getPointAtLength(path.getTotalLength())];
+            if (path.getTotalLength() > Math.hypot(b.x - a.x, b.y - a.y) + 1) {
+                problems.push(`the arrow from ${c.address} to its neighbour ${after.address} does not go straight`);
+            }
+        }
         const frame = document.querySelector('.drawing-frame').getBoundingClientRect();
         const drawing = svg.getBoundingClientRect();
         if (!within(box(drawing), box(frame), 1)) {
@@ -889,6 +906,11 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         await screenshots_of(all, desktop);
         await check_layout(desktop);
         await axe(`${desktop.name}, a middle step`);
+
+        await check_play_to_the_end(driver, all, { check, reader, same, what: desktop.name });
+        // A narrow window, not a phone: a phone's touch and pixel ratio would have Chromium load the page anew.
+        await check_layout_anew_at_the_first_step(driver, { check, reader, what: desktop.name, wide: desktop, narrow: { ...phone, phone: false } });
+        await check_road_menu(driver, { check, what: desktop.name });
 
         // One road of each kind, each ending where a line had begun, or every road.
         const one_of_each = [
