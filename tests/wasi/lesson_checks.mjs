@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
+import { check_no_tally_unanswered } from './predict_tally_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -632,6 +633,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await driver.open(url);
         await loaded(desktop.name);
         const plain = await walk_plainly();
+        failures.push(...(await check_no_tally_unanswered(driver, desktop.name)));
         await keyboard_walk(`${desktop.name}, no question`, controls.concat('#source'));
         await predict_checks(plain);
         await driver.click('#step-first');
