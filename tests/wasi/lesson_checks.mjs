@@ -12,6 +12,7 @@ import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } f
 import { install_reader, named_states } from './steps_checks.mjs';
 import { check_no_tally_unanswered } from './predict_tally_checks.mjs';
 import { check_link_to_last_step } from './link_last_step_checks.mjs';
+import { check_run_again_while_running } from './run_during_run_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -644,6 +645,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             await print_checks(plain);
         }
         await failure_road_checks();
+        failures.push(...(await check_run_again_while_running(driver, desktop.name)));
         await heard(desktop.name);
         await link_checks();
         failures.push(...(await check_link_to_last_step(driver, { open_at, version }, desktop.name)));
