@@ -13,6 +13,7 @@ import { install_reader, named_states } from './steps_checks.mjs';
 import { check_no_tally_unanswered } from './predict_tally_checks.mjs';
 import { check_link_to_last_step } from './link_last_step_checks.mjs';
 import { check_run_again_while_running } from './run_during_run_checks.mjs';
+import { check_keys_in_controls } from './keys_in_controls_checks.mjs';
 import { check_handout_heading } from './handout_heading_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
@@ -648,6 +649,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await failure_road_checks();
         failures.push(...(await check_run_again_while_running(driver, desktop.name)));
         failures.push(...(await check_handout_heading(driver, desktop.name)));
+        failures.push(...(await check_keys_in_controls(driver, plain, desktop.name)));
         await heard(desktop.name);
         await link_checks();
         failures.push(...(await check_link_to_last_step(driver, { open_at, version }, desktop.name)));
