@@ -15,6 +15,7 @@ import { check_link_to_last_step } from './link_last_step_checks.mjs';
 import { check_run_again_while_running } from './run_during_run_checks.mjs';
 import { check_keys_in_controls } from './keys_in_controls_checks.mjs';
 import { check_handout_heading } from './handout_heading_checks.mjs';
+import { check_cursor_scroll } from './cursor_scroll_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -642,6 +643,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await predict_checks(plain);
         await driver.click('#step-first');
         await jump_checks(plain);
+        failures.push(...(await check_cursor_scroll(driver, desktop.name)));
         await save_drawing_check(plain);
         if (driver.pdf !== undefined) {
             await print_checks(plain);
