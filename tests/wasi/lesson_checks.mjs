@@ -73,12 +73,13 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await driver.evaluate(install_reader);
         return ended(what);
     }
-    // A new address in the same page is only a move within it: the page is then loaded again.
+    // A new address in the same page is only a move within it, which the page's own rewrite of its
+    // address, still waiting, may undo: the page is left first, and the address opened anew.
     // It opens on a step that may not be the last, where no status is said: it has landed once the
     // terminal shows the step drawn.
     async function open_at(fragment, what) {
+        await driver.open('about:blank');
         await driver.open(`${url}#${fragment}`);
-        await driver.reload();
         await driver.evaluate(listen_in_page);
         await driver.evaluate(install_reader);
         const deadline = Date.now() + 30000;
