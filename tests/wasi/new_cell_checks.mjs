@@ -34,8 +34,11 @@ function new_cells_in_page() {
     return seen;
 }
 
+// The normal run asks the heap for three cells.
+const cells_made = 3;
+
 // The failures of the normal run's steps at the size shown, each named with WHAT.
-export async function check_new_cells_not_apart(driver, what, cells_made = 3) {
+export async function check_new_cells_not_apart(driver, what) {
     const seen = await driver.evaluate(new_cells_in_page);
     const failures = [];
     if (seen.length !== cells_made) {
