@@ -13,9 +13,15 @@ import { axe_violations_said, heard_in_page, listen_in_page } from './page_check
 import { check_layout_anew_at_the_first_step, check_play_to_the_end } from './view_control_checks.mjs';
 import { check_road_menu } from './road_menu_checks.mjs';
 import { check_arrows_apart, terminal_faults, terminal_in_page } from './fit_checks.mjs';
+import { check_new_cells_not_apart } from './new_cell_checks.mjs';
+import { check_frames_running } from './frame_running_checks.mjs';
+import { check_null_changes_outlined } from './null_change_checks.mjs';
+import { check_frame_outline } from './frame_outline_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
+// What the drawing must show at each step of the normal run, at each size.
+const drawing_checks = [check_new_cells_not_apart, check_frames_running, check_null_changes_outlined, check_frame_outline];
 
 // The script's changes to its cells and references, in its order: each
 // reference from its declaration on, each field not set until its first
@@ -866,6 +872,9 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         check(same(all[all.length - 1], opened), `${desktop.name}: the page does not open at the last step`);
         check_normal_steps(all, desktop.name);
         failures.push(...(await check_arrows_apart(driver, desktop.name, '93')));
+        for (const check_drawing of drawing_checks) {
+            failures.push(...(await check_drawing(driver, desktop.name)));
+        }
         check_back(all, await reader('walk', 'step-back', all.length - 1), `${desktop.name}, back`);
         await driver.click('#step-last');
         check(same(await reader('now'), all[all.length - 1]), `${desktop.name}: "Last" does not show the last step`);
@@ -943,6 +952,9 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
             failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, false).map((f) => `${phone.name}, the last step: ${f}`));
+            for (const check_drawing of drawing_checks) {
+                failures.push(...(await check_drawing(driver, phone.name)));
+            }
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
             await screenshots_of(narrow, phone);
             await check_layout(phone);
