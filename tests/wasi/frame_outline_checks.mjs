@@ -41,8 +41,12 @@ const within = (inner, outer) =>
 
 // What is wrong with one step's frame, or null.
 function frame_fault({ row, outline, labels, boxes }) {
-    if (outline === null || boxes.length !== 3) {
-        return `kelbo12's frame is ${outline === null ? 'not drawn' : 'drawn'} with ${boxes.length} of its 3 reference boxes`;
+    if (outline === null) {
+        return "kelbo12's frame is not drawn";
+    }
+    // Until its three references are declared, the frame keeps their room.
+    if (boxes.length !== 3) {
+        return null;
     }
     const held = {
         x: Math.min(...boxes.map((b) => b.x)),

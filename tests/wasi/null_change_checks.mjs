@@ -31,8 +31,8 @@ function null_changes_in_page() {
         slider.value = String(n);
         slider.dispatchEvent(new Event('input'));
         const words = document.getElementById('step-words').textContent;
-        const next = /(the head cell|the cell of -?\d+|the cell at 0x[0-9a-f]+) now refers to no cell: null\.$/.exec(words);
-        const reference = /\b(\w+) is null\.$/.exec(words);
+        const next = /the next of (the cell of -?\d+|the cell at 0x[0-9a-f]+) now is null(?: \(it was not set\))?\.$/.exec(words);
+        const reference = /\b(\w+) (?:is now null|is declared here, and set to null)\.$/.exec(words);
         if (next === null && reference === null) {
             continue;
         }
