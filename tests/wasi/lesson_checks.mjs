@@ -149,6 +149,13 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 );
                 continue;
             }
+            if (due[i] === null) {
+                // Asked where nothing is due: left unanswered, and the step reached again without it.
+                for (const id of ['#step-back', '#step-forward', '#step-forward']) {
+                    await driver.click(id);
+                }
+                continue;
+            }
             const open = await reader('now');
             check(
                 same(without_line(open), without_line(plain[i - 1])),
