@@ -9,7 +9,7 @@ import { ConsoleStdout, File, OpenFile, WASI } from '@bjorn3/browser_wasi_shim';
 import { Terminal } from '@xterm/xterm';
 import { draw, drawing_said_of } from './drawing.js';
 import { fold_record, roads_of, unreadable_report, words_of_step } from './steps.js';
-import { recording_imports } from './wasi_record.js';
+import { record_end, recording_imports } from './wasi_record.js';
 import { install_predict } from './predict.js';
 import { install_step_address } from './step_address.js';
 import { install_jump } from './jump.js';
@@ -19,13 +19,12 @@ import { install_embed } from './embed.js';
 import { hidden_name, hidden_value, install_hidden_road, token_of } from './hidden_road.js';
 import { extension_points } from './extension_points.js';
 
-// The transcript's longest line is 141 characters: no line may wrap.
-const columns = 141;
-const rows = 13;
+// The terminal's columns are fitted to its frame (fit_terminal, below).
+const least_rows = 13;
 
 const terminal = new Terminal({
-    cols: columns,
-    rows,
+    cols: 80,
+    rows: least_rows,
     // A line end starts a new row at the left edge, as a terminal's line discipline makes it.
     convertEol: true,
     disableStdin: true,
@@ -50,20 +49,32 @@ terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 // Within reach of the page's test, and of anyone curious in the browser's console.
 globalThis.kelbo12_terminal = terminal;
 
-// Where the frame is narrower than the terminal (a phone), it takes the focus,
-// so that the keyboard can slide it sideways with the arrow keys; where the
-// terminal fits, there is nothing to slide and no stop for Tab.
+// The terminal has the columns that its frame has room for, as a terminal
+// window of that width has, and a longer line wraps onto the next row, as it
+// does there; it has rows enough for the normal run's transcript whole at that
+// width, so that nothing of it scrolls out of view. Nothing slides sideways.
 const frame = document.getElementById('terminal-frame');
-function let_keyboard_slide() {
-    if (frame.scrollWidth > frame.clientWidth) {
-        frame.tabIndex = 0;
-    } else {
-        frame.removeAttribute('tabindex');
+let transcript_lines = [];
+function fit_terminal() {
+    const screen = frame.querySelector('.xterm-screen');
+    const column = screen.getBoundingClientRect().width / terminal.cols;
+    const style = getComputedStyle(frame);
+    const room = frame.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    if (!(column > 0 && room > 0)) {
+        return;
+    }
+    // A pixel spare: xterm rounds the screen's width to whole pixels.
+    const cols = Math.max(20, Math.floor((room - 1) / column));
+    const needed = transcript_lines.reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / cols)), 0);
+    const rows = Math.max(least_rows, needed);
+    if (cols !== terminal.cols || rows !== terminal.rows) {
+        terminal.resize(cols, rows);
     }
 }
-const sliding = new ResizeObserver(let_keyboard_slide);
-sliding.observe(frame);
-sliding.observe(document.getElementById('terminal'));
+// Its frame's width, and the width of a column, which a change of the screen's pixel ratio may move.
+const fitting = new ResizeObserver(fit_terminal);
+fitting.observe(frame);
+fitting.observe(frame.querySelector('.xterm-screen'));
 
 const element = (id) => document.getElementById(id);
 const status_line = element('status');
@@ -121,8 +132,7 @@ async function record_run(road) {
         kelbo12_steps: { report },
     });
     memory = instance.exports.memory;
-    const status = wasi.start(instance);
-    record.push({ type: 'exit', status });
+    record_end(record, () => wasi.start(instance));
     return record;
 }
 
@@ -342,6 +352,10 @@ async function record_of_chosen_road() {
         const record = await record_run({});
         normal = { record, steps: fold_record(record, source) };
         fill_road_choice(normal);
+        const decoder = new TextDecoder();
+        const text = record.map((event) => (event.type === 'write' && !event.refused ? decoder.decode(event.bytes, { stream: true }) : '')).join('');
+        transcript_lines = text.split('\n');
+        fit_terminal();
     }
     const hidden = road_choice.value !== hidden_value ? undefined : (opening.road ?? Math.floor(Math.random() * roads.length));
     opening.road = undefined;

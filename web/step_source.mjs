@@ -1,15 +1,12 @@
-// step_source.mjs SOURCE NAME OUTPUT
-// Writes the copy of the script (SOURCE, which the reports call NAME) that the
-// page's module compiles: the same lines, each where it was, with the fields of
-// struct cell made steps::field, each reference of type cell* made
-// steps::local, each helper function made a frame that reports its call, from
-// the caller's line, and its return, and the condition of each if and while
-// handed to steps::tested, which reports it (run/steps.h). A #line puts every
-// report on the script's own lines. A script whose shape these rules do not
-// know stops the build, with the line that they do not know, so that nothing
-// goes unreported without a word.
-import { readFileSync, writeFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+// The copy of the script (or of one of its versions) that the page's module
+// compiles: the same lines, each where it was, with the fields of struct cell
+// made steps::field, each reference of type cell* made steps::local, each
+// helper function made a frame that reports its call, from the caller's line,
+// and its return, the condition of each if and while handed to steps::tested,
+// which reports it (run/steps.h), and the entry renamed, for the module's own
+// kelbo12 to choose (web/step_programs.mjs). A #line puts every report on the
+// source's own lines. A source whose shape these rules do not know is refused,
+// with the line that they do not know, so that nothing goes unreported without a word.
 
 // The function that run/main.cpp calls, which reports its own call and return.
 const entry = 'kelbo12';
@@ -113,15 +110,22 @@ function script_of(lines) {
     return { references, pointer_fields };
 }
 
-// The entry's own line: it is no helper, and its call is reported by run/main.cpp.
-function entry_of(line, next) {
-    if (line !== `[[gnu::flatten]] void ${entry}()` || next !== '{') {
-        throw new refusal(`the entry, ${entry}, in a shape the rules do not know: "[[gnu::flatten]] void ${entry}()", its { opening the next line`);
+// The entry's own line, renamed: it is no helper, and its call is reported by
+// run/main.cpp, as the call of the module's kelbo12 that chooses it.
+function entry_of(line, next, renamed) {
+    const flatten = '[[gnu::flatten]] ';
+    if (line !== `${flatten}void ${entry}()` || next !== '{') {
+        throw new refusal(`the entry, ${entry}, in a shape the rules do not know: "${flatten}void ${entry}()", its { opening the next line`);
     }
+    return `${renamed.flatten ? flatten : ''}void ${renamed.name}()`;
 }
 
-// The copy's text, and how many lines each rule changed.
-export function step_source(text, name) {
+// The copy's text, and how many lines each rule changed. The entry becomes
+// RENAMED.name, flattened as the script's is where RENAMED.flatten.
+export function step_source(text, name, renamed = { name: `${own_prefix}script`, flatten: true }) {
+    if (!new RegExp(`^${own_prefix}\\w+$`).test(renamed.name)) {
+        throw new Error(`${name}: the entry's new name, ${renamed.name}, does not begin with ${own_prefix}`);
+    }
     const original = text.split('\n');
     const lines = [...original];
     const script = script_of(original);
@@ -149,7 +153,7 @@ export function step_source(text, name) {
         }
         const function_name = function_named(line);
         if (function_name === entry) {
-            entry_of(line, original[i + 1]);
+            lines[i] = entry_of(line, original[i + 1], renamed);
             counts.entry += 1;
             return;
         }
@@ -192,19 +196,6 @@ export function step_source(text, name) {
             throw new Error(`${name}: no line for the rule of ${rule}`);
         }
     }
-    return { text: `#include "run/steps.h"\n#line 1 "${name}"\n${lines.join('\n')}`, counts };
-}
-
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    const [source, name, output] = process.argv.slice(2);
-    if (output === undefined) {
-        process.stderr.write('usage: step_source.mjs SOURCE NAME OUTPUT\n');
-        process.exit(2);
-    }
-    try {
-        writeFileSync(output, step_source(readFileSync(source, 'utf8'), name).text);
-    } catch (error) {
-        process.stderr.write(`step_source.mjs: ${error.message}\n`);
-        process.exit(1);
-    }
+    // Declared before the #line, so that the entry's own line stays where it was.
+    return { text: `#include "run/steps.h"\nvoid ${renamed.name}();\n#line 1 "${name}"\n${lines.join('\n')}`, counts };
 }

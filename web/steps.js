@@ -43,6 +43,7 @@
  * @property {frame[]} frames  the calls in progress, innermost first, the run frame last
  * @property {ended_frame[]} ended  the script's calls that ended and are still drawn as ended
  * @property {string[]} chain  the cells reached from head, in order, while head exists
+ * @property {string[]} cycle  the cells of the chain that the last one's next leads back to, from the one it refers to; [] where the chain ends
  * @property {string[]} unreachable  cells that something refers to but head does not reach
  * @property {string[]} apart  cells that were referred to, and now are by nothing
  * @property {string[]} order  every cell in the order the drawing places them
@@ -62,7 +63,7 @@
  * One step of the run.
  * @typedef {object} step
  * @property {number} index
- * @property {string} kind  cell, value, next, ref, check, test, enter, raise, write or exit
+ * @property {string} kind  cell, value, next, ref, check, test, enter, raise, write, exit or stopped
  * @property {string[]} args  the report's own fields
  * @property {place | undefined} place  where its report stands; none for a write no report announced
  * @property {number | undefined} line  its own line of the script, where it stands in the script
@@ -79,6 +80,16 @@
  * @property {number} writes  the writes delivered by the end of the step
  * @property {number} first_write  the first of them that is the step's own
  * @property {{ bytes: number[], refused: boolean }[]} pieces  the step's own writes, each as it came
+ * @property {stop | undefined} stopped  on a stopped step, the last: why the page stopped the run
+ */
+
+/**
+ * A run that the page stopped, as the recording imports do once the record's
+ * budget is spent (web/wasi_record.js), since the module cannot be stopped
+ * from outside. The words say why from the state: a walk round the state's cycle.
+ * @typedef {object} stop
+ * @property {number} records  the records the run had made: the budget
+ * @property {number | undefined} walk  the line of the while whose condition was tested last, where that condition's next or reference refers to a cell of the cycle: the walk that never ends
  */
 
 export const entry_name = 'kelbo12';
@@ -171,9 +182,11 @@ function placed(state, earlier, held) {
     const by_address = new Map(state.cells.map((cell) => [cell.address, cell]));
     const head = script_frame(state)?.locals.head;
     const chain = [];
-    for (let at = head; typeof at === 'string' && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
+    let at = head;
+    for (; typeof at === 'string' && by_address.has(at) && !chain.includes(at); at = by_address.get(at).next) {
         chain.push(at);
     }
+    const cycle = chain.includes(at) ? chain.slice(chain.indexOf(at)) : [];
     const referred = new Set([
         ...state.frames.flatMap((frame) => Object.values(frame.locals)),
         ...state.cells.map((cell) => cell.next),
@@ -186,7 +199,7 @@ function placed(state, earlier, held) {
     const unreachable = others.filter((address) => !apart.includes(address));
     const fresh = [...chain, ...unreachable, ...apart];
     const order = head === undefined ? [...earlier.order, ...fresh.filter((address) => !earlier.order.includes(address))] : fresh;
-    return { ...state, chain, unreachable, apart, order };
+    return { ...state, chain, cycle, unreachable, apart, order };
 }
 
 // The calls in progress as a call or a return leaves them: they change the
@@ -312,7 +325,7 @@ function add_write(step, event, writes) {
 // frame's step they come in; those of the report, one after another, are one step.
 function raw_steps(record) {
     const steps = [];
-    let state = { cells: [], frames: [run_frame()], ended: [], chain: [], unreachable: [], apart: [], order: [] };
+    let state = { cells: [], frames: [run_frame()], ended: [], chain: [], cycle: [], unreachable: [], apart: [], order: [] };
     const held = new Set();
     let writes = 0;
     let announced;
@@ -343,14 +356,19 @@ function raw_steps(record) {
             steps.push(step);
             continue;
         }
-        // Fewer writes than a form said it tries: only a raise, which ends the form, explains them.
-        if (announced !== undefined && announced.pieces.length < announced.count && !event.text?.startsWith('raise ')) {
+        // Fewer writes than a form said it tries: only a raise, which ends the form, or the page's stop explains them.
+        const ends_form = event.type === 'stopped' || event.text?.startsWith('raise ');
+        if (announced !== undefined && announced.pieces.length < announced.count && !ends_form) {
             const text = `write ${announced.name} ${announced.count} ${announced.place.file} ${announced.place.line}`;
             throw new unreadable_report(text, `it made ${announced.pieces.length} of the ${announced.count} writes it said it tries`);
         }
         announced = undefined;
         if (event.type === 'exit') {
             steps.push({ kind: 'exit', args: [], status: event.status, before: state, state, writes, first_write: writes, pieces: [] });
+            continue;
+        }
+        if (event.type === 'stopped') {
+            steps.push({ kind: 'stopped', args: [], stopped: { records: event.records }, before: state, state, writes, first_write: writes, pieces: [] });
             continue;
         }
         const report = parse(event.text);
@@ -404,10 +422,23 @@ function resolve_lines(steps, source) {
             throw new unreadable_report(`ref ${step.args.join(' ')} ${step.place.file} ${step.line}`, `line ${step.line} declares no reference called ${name}`);
         }
     });
+    const last = steps.at(-1);
+    if (last?.kind === 'stopped') {
+        last.stopped.walk = walk_of(steps);
+    }
     return steps;
 }
 
-// The steps of a record, each resolved against the script's source: { path, lines }.
+// The walk that a stopped run was in: the last condition tested, where it is a
+// while's and what it compared refers to a cell of the cycle.
+function walk_of(steps) {
+    const stop = steps.at(-1);
+    const test = steps.findLast((step) => step.kind === 'test');
+    const held = test?.args[2];
+    return test !== undefined && /^while\b/.test(test.statement) && stop.state.cycle.includes(held) ? test.line : undefined;
+}
+
+// The steps of a record, each resolved against the source: the script's, or a version's ({ path, lines }).
 export function fold_record(record, source = { path: 'demo/kelbo12.cpp', lines: [] }) {
     return resolve_lines(raw_steps(record), source);
 }
@@ -568,6 +599,25 @@ function next_said(step) {
     return `the next of ${cell_named(step.before, owner)} ${now}${was === undefined ? ' (it was not set)' : ''}`;
 }
 
+// Why the page stopped the run, from its state: the walk round the cycle, where it is in one.
+function stopped_said(step) {
+    const { records, walk } = step.stopped;
+    const { state } = step;
+    const stopped = `the page stopped the run after ${records.toLocaleString('en')} records`;
+    const [first] = state.cycle;
+    const back =
+        state.cycle.length === 1
+            ? `${cell_named(state, first)}, which refers to itself`
+            : `${cell_named(state, first)}, to which the next of ${cell_named(state, state.cycle.at(-1))} refers back`;
+    if (walk !== undefined) {
+        return `${stopped}: the program itself would go on for ever, for the walk on line ${walk} came back to ${back}, and a walk round a cycle never finds null`;
+    }
+    if (state.cycle.length > 0) {
+        return `${stopped}: the program itself may go on, for the list from head comes back to ${back}`;
+    }
+    return `${stopped}: the program itself may go on, but its state shows no cycle from head that would tell why`;
+}
+
 const cells_kept = (state) =>
     `${state.cells.length === 1 ? 'its one cell stays' : `its ${state.cells.length} cells stay`} allocated until the process ends: the program never gives them back`;
 
@@ -598,6 +648,8 @@ function what_happened(step, hidden) {
                 return `${step.name} writes nothing: the run ends before its write`;
             }
             return pieces_said(step);
+        case 'stopped':
+            return stopped_said(step);
         case 'exit':
             return `the run ends with exit status ${step.status}${step.state.cells.length === 0 ? '' : `; ${cells_kept(step.state)}`}`;
         default:

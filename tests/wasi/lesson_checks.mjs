@@ -19,6 +19,8 @@ import {
     question_faults,
     questions_due,
 } from './predict_checks.mjs';
+import { check_jump_to_last_line } from './jump_lines_checks.mjs';
+import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -168,6 +170,12 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             const failure = due[i] !== 'link';
             const answer = failure ? failure_answer(due[i]) : answer_in(plain[i], question.owner);
             if (!failure) {
+                // The question names the line of the step it asks about, as the source marks it, and quotes that line.
+                const quoted = await driver.evaluate((n) => document.querySelector(`#source [data-line="${n}"]`)?.textContent.replace(/^ *\d+ /, '').trim(), plain[i].line);
+                check(
+                    question.words.startsWith(`Line ${plain[i].line} runs next: ${quoted} `),
+                    `${what}: the question for ${plain[i].position}, on line ${plain[i].line}, reads "${question.words}"`,
+                );
                 const cells = plain[i - 1].drawn.cells.map((c) => c.address);
                 check(
                     same(question.choices, [...cells, 'null']),
@@ -411,6 +419,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             `${desktop.name}: a click on line 96 shows ${differs(clicked, without_line(plain[at_96[0]]))}`,
         );
         await driver.evaluate(() => document.getElementById('source').focus());
+        await check_jump_to_last_line(driver, plain, { check, reader, said, same, without_line, what: desktop.name });
         // Line 1 is no step's.
         const lines = new Set(plain.map((s) => s.line));
         for (let k = 0; k < 120 && (await cursor()) > 1; ++k) {
@@ -566,10 +575,13 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
     }
 
     // In a parent page's iframe: the step view alone, stepped there by the keyboard.
-    async function embed_checks() {
+    async function embed_checks(transcript) {
+        // Tall enough for the screenshot to show the iframe whole.
+        await driver.set_size(desktop.width, 720, false);
         await driver.open(parent_url);
         await driver.enter_frame('iframe');
         await loaded('embedded');
+        failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, true).map((f) => `embedded: ${f}`));
         const view = await driver.evaluate(() => {
             const shown = (selector) => {
                 const r = document.querySelector(selector).getBoundingClientRect();
@@ -632,6 +644,8 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`,
         );
         await driver.evaluate(() => document.getElementById('question').scrollIntoView({ block: 'start' }));
+        const legend = legend_fault(await driver.evaluate(legend_in_page), 2);
+        check(legend === null, `${phone.name}: ${legend}`);
         await axe(`${phone.name}, a question open`);
         await reader('painted');
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}-question.png`));
@@ -665,7 +679,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await heard(desktop.name);
         await link_checks();
         await heard(`${desktop.name}, links`);
-        await embed_checks();
+        await embed_checks(plain.at(-1).narration);
         await phone_question(plain);
     } catch (error) {
         failures.push(error.stack ?? error.message);

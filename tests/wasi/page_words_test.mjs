@@ -2,7 +2,10 @@
 // docs/page-words.md holds what the step view says at every step of the
 // normal run: the step's words and the drawing's, as a screen reader hears
 // them. This row folds the module's own record as the page does and finds the
-// document the same, so that it cannot go stale; --write writes it anew.
+// document the same, so that it cannot go stale; --write writes it anew. The
+// cells' addresses are where the heap put them, which another build of the
+// module (another release's clang and wasi-libc) moves: they are compared by
+// the order in which they first appear.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -28,7 +31,8 @@ const said = [
     'folds the page\'s own module\'s run and finds this file the same',
     '(`wasm32-wasi.page_says_the_words_of_docs_page_words_md`);',
     '`node tests/wasi/page_words_test.mjs build/wasi/kelbo12_steps.wasm . docs/page-words.md --write`',
-    'writes it anew.',
+    'writes it anew. The addresses are those of the module built on Debian 12;',
+    "another release's build puts the cells elsewhere.",
     '',
     ...steps.flatMap((step) => [
         `## Step ${step.index + 1} of ${steps.length}`,
@@ -46,12 +50,22 @@ if (write !== undefined) {
     console.log(`${document}: the words of ${steps.length} steps written`);
 } else {
     const kept = readFileSync(document, 'utf8');
-    if (kept !== said) {
-        const old_lines = kept.split('\n');
-        const first = said.split('\n').findIndex((line, i) => line !== old_lines[i]);
+    // Each address named by the order in which it first appears.
+    const placed = (text) => {
+        const seen = new Map();
+        return text.replace(/0x[0-9a-f]+/g, (address) => {
+            if (!seen.has(address)) {
+                seen.set(address, `address ${seen.size + 1}`);
+            }
+            return seen.get(address);
+        });
+    };
+    if (placed(kept) !== placed(said)) {
+        const old_lines = placed(kept).split('\n');
+        const first = placed(said).split('\n').findIndex((line, i) => line !== old_lines[i]);
         console.error(`${document} differs from what the page says, first at its line ${first + 1}:`);
         console.error(`  the file: ${old_lines[first]}`);
-        console.error(`  the page: ${said.split('\n')[first]}`);
+        console.error(`  the page: ${placed(said).split('\n')[first]}`);
         console.error('write it anew with --write, and read the change');
         process.exit(1);
     }

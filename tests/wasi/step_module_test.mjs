@@ -15,6 +15,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
+import { line_fits } from './report_lines.mjs';
 import { imports_of, run } from './wasi_run.mjs';
 
 const [test_case, step_module, ...rest] = process.argv.slice(2);
@@ -81,29 +82,6 @@ function same_writes(shipped_module) {
 // The line of the source that a record names, for the records of the script's file.
 function source_lines(source_dir) {
     return readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8').split('\n');
-}
-
-// What the line of each kind of record must hold, in the script's file: a
-// call stands on its caller's line, a return on the line that opens the
-// function's body, after the line that names it.
-function line_fits(fields, lines, line) {
-    const [kind, first] = fields;
-    const text = lines[line - 1] ?? '';
-    const patterns = {
-        cell: /heap_allocate\(/,
-        value: /->value = /,
-        next: /->next = /,
-        ref: new RegExp(`\\b${first} = `),
-        check: new RegExp(`\\baccess_check\\(${first}\\)`),
-        test: new RegExp(`^\\s*(\\} else )?(if|while) \\(.*\\b${first} ${fields[4]} nullptr\\) \\{$`),
-        raise: /access_check\(|heap_allocate\(/,
-        write: new RegExp(`\\b${first}\\(`),
-        call: new RegExp(`\\b${first}\\(`),
-    };
-    if (kind === 'return') {
-        return text === '{' && new RegExp(`\\b${first}\\(`).test(lines[line - 2] ?? '');
-    }
-    return patterns[kind]?.test(text) ?? false;
 }
 
 function check_places(records, source_dir) {

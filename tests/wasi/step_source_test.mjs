@@ -1,13 +1,15 @@
 // step_source_test.mjs CASE SOURCE_DIR FILE
-//   copy SOURCE_DIR COPY
-//     the copy of demo/kelbo12.cpp that the page's module compiled differs from
-//     the file only by its two opening lines and, each on its own line, the
-//     fields of struct cell, the cell* references, the two helpers' frames and
-//     the conditions of its if and its whiles; no line moves;
+//   copy SOURCE_DIR FOLDER
+//     the copy of demo/kelbo12.cpp that the page's module compiled (FOLDER,
+//     the WASI build's web/, holds it and the copies of the versions) differs
+//     from the file only by its three opening lines and, each on its own line,
+//     the fields of struct cell, the cell* references, the two helpers'
+//     frames, the conditions of its if and its whiles and the entry's name; no
+//     line moves; and so does each version's copy from the version;
 //   page SOURCE_DIR PAGE
 //     the page shows demo/kelbo12.cpp byte for byte;
 //   refusals SOURCE_DIR FOLDER
-//     web/step_source.mjs, run as the build runs it on the script with one
+//     web/step_programs.mjs, run as the build runs it on the script with one
 //     shape changed (the changed scripts are written in FOLDER), stops with a
 //     message that names the changed line, for each shape that it does not
 //     rewrite, and writes no copy;
@@ -16,14 +18,23 @@
 //     steps::tested on its own line.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { step_source } from '../../web/step_source.mjs';
+import { version_source } from '../../web/version_source.js';
 
 const [test_case, source_dir, file] = process.argv.slice(2);
 const source = readFileSync(join(source_dir, 'demo/kelbo12.cpp'), 'utf8');
+const versions_file = join(source_dir, 'web/versions.json');
+const { versions } = JSON.parse(readFileSync(versions_file, 'utf8'));
+
+// A copy's own lines, after the lines that open it and its #line.
+const copy_lines = (text) => {
+    const lines = text.split('\n');
+    return lines.slice(lines.findIndex((line) => line.startsWith('#line ')) + 1);
+};
 
 // Each change that the copy may make, undone: the line of the file that it was
 // made from, or undefined where the pattern does not fit.
@@ -51,15 +62,21 @@ const undo = {
         const m = /^(\s*)(if|while) \(steps::tested\((.*)\)\) \{$/.exec(line);
         return m ? { name: m[2], line: `${m[1]}${m[2]} (${m[3]}) {` } : undefined;
     },
+    // The script's copy keeps the entry flattened; a version's is not.
+    entry: (line) => {
+        const m = /^(\[\[gnu::flatten\]\] )?void (steps_script|steps_version_\w+)\(\)$/.exec(line);
+        return m && (m[1] !== undefined) === (m[2] === 'steps_script') ? { name: m[2], line: '[[gnu::flatten]] void kelbo12()' } : undefined;
+    },
 };
 
-function copy() {
-    const lines = readFileSync(file, 'utf8').split('\n');
-    assert.deepEqual(lines.slice(0, 2), ['#include "run/steps.h"', '#line 1 "demo/kelbo12.cpp"']);
-    const copied = lines.slice(2);
-    const original = source.split('\n');
-    assert.equal(copied.length, original.length, 'the copy has another number of lines');
-    const changed = { field: [], local: [], signature: [], frame: [], condition: [] };
+// One copy against the text it was made from, which its #line names as PATH, its entry renamed ENTRY.
+function check_copy(copy_file, original_text, path, entry) {
+    const lines = readFileSync(copy_file, 'utf8').split('\n');
+    assert.deepEqual(lines.slice(0, 3), ['#include "run/steps.h"', `void ${entry}();`, `#line 1 "${path}"`], copy_file);
+    const copied = lines.slice(3);
+    const original = original_text.split('\n');
+    assert.equal(copied.length, original.length, `${copy_file}: the copy has another number of lines`);
+    const changed = { field: [], local: [], signature: [], frame: [], condition: [], entry: [] };
     copied.forEach((line, i) => {
         if (line === original[i]) {
             return;
@@ -67,19 +84,33 @@ function copy() {
         const undone = Object.entries(undo)
             .map(([kind, f]) => [kind, f(line, copied[i - 1] ?? '')])
             .find(([, u]) => u !== undefined);
-        assert.ok(undone, `line ${i + 1}: ${JSON.stringify(line)} is no change that the copy may make`);
+        assert.ok(undone, `${copy_file}, line ${i + 1}: ${JSON.stringify(line)} is no change that the copy may make`);
         const [kind, { name, line: was }] = undone;
-        assert.equal(was, original[i], `line ${i + 1}, ${kind} ${name}: not made from the file's line`);
+        assert.equal(was, original[i], `${copy_file}, line ${i + 1}, ${kind} ${name}: not made from the file's line`);
         changed[kind].push(name);
     });
-    assert.deepEqual(changed, {
-        field: ['value', 'next'],
-        local: ['created', 'head', 'new_cell', 'current'],
-        signature: ['create_cell', 'put_value'],
-        frame: ['create_cell', 'put_value'],
-        condition: ['if', 'while', 'while'],
-    });
-    console.log(`the copy differs from demo/kelbo12.cpp on ${Object.values(changed).flat().length} lines, each as it may`);
+    assert.deepEqual(
+        changed,
+        {
+            field: ['value', 'next'],
+            local: ['created', 'head', 'new_cell', 'current'],
+            signature: ['create_cell', 'put_value'],
+            frame: ['create_cell', 'put_value'],
+            condition: ['if', 'while', 'while'],
+            entry: [entry],
+        },
+        copy_file,
+    );
+    return Object.values(changed).flat().length;
+}
+
+function copy() {
+    const changed = check_copy(join(file, 'kelbo12_steps.cpp'), source, 'demo/kelbo12.cpp', 'steps_script');
+    for (const version of versions) {
+        const { path, text } = version_source(source, version);
+        check_copy(join(file, `kelbo12_steps_${version.id}.cpp`), text, path, `steps_version_${version.id}`);
+    }
+    console.log(`the copy differs from demo/kelbo12.cpp on ${changed} lines, each as it may; so does each of the ${versions.length} versions' copies from its version`);
 }
 
 function page() {
@@ -125,20 +156,21 @@ const refused = [
 ];
 
 function refusals() {
-    const generator = fileURLToPath(new URL('../../web/step_source.mjs', import.meta.url));
+    const generator = fileURLToPath(new URL('../../web/step_programs.mjs', import.meta.url));
     const folder = join(file, 'step_source_refusals');
     rmSync(folder, { recursive: true, force: true });
     mkdirSync(folder, { recursive: true });
     refused.forEach(([what, edits, reason], i) => {
         const { text, line } = changed_script(edits, what);
         const fixture = join(folder, `script_${i + 1}.cpp`);
-        const copy = join(folder, `copy_${i + 1}.cpp`);
+        const copies = join(folder, `copies_${i + 1}`);
         writeFileSync(fixture, text);
-        const run = spawnSync(process.execPath, [generator, fixture, 'demo/kelbo12.cpp', copy], { encoding: 'utf8' });
+        mkdirSync(copies);
+        const run = spawnSync(process.execPath, [generator, fixture, versions_file, copies], { encoding: 'utf8' });
         assert.equal(run.status, 1, `${what}: the generator ends with ${run.status}: ${run.stderr}`);
-        assert.ok(run.stderr.startsWith(`step_source.mjs: demo/kelbo12.cpp:${line}: `), `${what}: not refused on line ${line}: ${run.stderr}`);
+        assert.ok(run.stderr.startsWith(`step_programs.mjs: demo/kelbo12.cpp:${line}: `), `${what}: not refused on line ${line}: ${run.stderr}`);
         assert.match(run.stderr, reason, what);
-        assert.ok(!existsSync(copy), `${what}: a copy was written`);
+        assert.deepEqual(readdirSync(copies), [], `${what}: a copy was written`);
     });
     console.log(`${refused.length} shapes refused, each on its line`);
 }
@@ -155,7 +187,7 @@ const accepted = [
 function conditions() {
     for (const [what, was, becomes] of accepted) {
         const { text, line } = changed_script([[was, becomes]], what);
-        const copied = step_source(text, 'demo/kelbo12.cpp').text.split('\n').slice(2);
+        const copied = copy_lines(step_source(text, 'demo/kelbo12.cpp').text);
         const [, before, keyword, condition] = /^(\s*(?:\} else )?)(if|while) \((.*)\) \{$/.exec(becomes);
         assert.equal(copied[line - 1], `${before}${keyword} (steps::tested(${condition})) {`, what);
     }

@@ -10,6 +10,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { check_arrows_apart, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -351,16 +352,21 @@ export function install_reader() {
         };
     }
 
+    // Each row as the terminal holds it, and those that continue the row before, a line wrapped.
     function terminal_rows() {
         const buffer = globalThis.kelbo12_terminal.buffer.active;
         const rows = [];
+        const wrapped = [];
         for (let i = 0; i < buffer.length; ++i) {
             rows.push(buffer.getLine(i).translateToString(true));
+            if (buffer.getLine(i).isWrapped) {
+                wrapped.push(i);
+            }
         }
         while (rows.length > 0 && rows[rows.length - 1] === '') {
             rows.pop();
         }
-        return rows;
+        return { rows, wrapped };
     }
 
     // The text that the terminal shows marked, in reverse video, row after row.
@@ -391,7 +397,8 @@ export function install_reader() {
             caller: document.querySelector('#source .caller')?.dataset.line ?? null,
             terminal_marked: terminal_marked(),
             drawn: drawn(),
-            rows: terminal_rows(),
+            ...terminal_rows(),
+            columns: globalThis.kelbo12_terminal.cols,
             narration: document.getElementById('narration').textContent,
             status: status.dataset.status ?? null,
             status_text: status.textContent,
@@ -567,10 +574,13 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             for (const problem of s.drawn.problems) {
                 failures.push(`${what}, ${s.position}: ${problem}`);
             }
-            const lines = s.narration.replace(/\n$/, '').split('\n');
+            // Each line written on its rows, a line longer than the terminal's columns wrapped at its last column.
+            const lines = s.narration === '' ? [] : s.narration.replace(/\n$/, '').split('\n');
+            const rows = lines.map((line) => Array.from({ length: Math.max(1, Math.ceil(line.length / s.columns)) }, (_, k) => line.slice(k * s.columns, (k + 1) * s.columns)));
+            const wrapped = rows.flatMap((pieces) => pieces.map((_, k) => k > 0)).flatMap((continues, i) => (continues ? [i] : []));
             check(
-                same(s.rows, s.narration === '' ? [] : lines),
-                `${what}, ${s.position}: the terminal's rows are not what was written: ${JSON.stringify(s.rows)}`,
+                same(s.rows, rows.flat()) && same(s.wrapped, wrapped),
+                `${what}, ${s.position}: the terminal's rows (${s.columns} columns, ${JSON.stringify(s.wrapped)} wrapped) are not what was written: ${JSON.stringify(s.rows)}`,
             );
             const words = words_for(s.drawn);
             check(
@@ -726,6 +736,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             ['14-21', states.indexOf(state_after(14))],
             ['14-35-21', all.length - 1],
             ['create-cell-from-line-90', inside],
+            ['after-line-93', all.findIndex((s) => s.marked === '93')],
             ['insertion-line-96', insertion],
         ];
     };
@@ -837,6 +848,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         const all = await walk_all(desktop.name);
         check(same(all[all.length - 1], opened), `${desktop.name}: the page does not open at the last step`);
         check_normal_steps(all, desktop.name);
+        failures.push(...(await check_arrows_apart(driver, desktop.name, '93')));
         check_back(all, await reader('walk', 'step-back', all.length - 1), `${desktop.name}, back`);
         await driver.click('#step-last');
         check(same(await reader('now'), all[all.length - 1]), `${desktop.name}: "Last" does not show the last step`);
@@ -908,6 +920,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             await loaded_at(phone, () => driver.open(url));
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
+            failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, false).map((f) => `${phone.name}, the last step: ${f}`));
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
             await screenshots_of(narrow, phone);
             await check_layout(phone);

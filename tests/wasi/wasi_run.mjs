@@ -2,10 +2,11 @@
 // standard error kept in memory, one write at a time, so that a test can
 // refuse chosen writes as a device would (fd_write answers EIO) and see, in
 // order, each write and each step report (the kelbo12_steps.report import,
-// where the module has it) as the module made them.
+// where the module has it) as the module made them, and how the run ended:
+// its exit, or the stop that the record's budget makes (web/wasi_record.js).
 import { readFileSync } from 'node:fs';
 
-import { recording_imports } from '../../web/wasi_record.js';
+import { record_end, recording_imports } from '../../web/wasi_record.js';
 
 // node:wasi announces itself as experimental; the tests' own output need not carry it.
 const emit_warning = process.emitWarning;
@@ -34,9 +35,10 @@ export function imports_of(path) {
 
 // run(path, { env, refuse_stdout: [N...] (the Nth writes to standard output,
 // counted from 1), refuse_stderr: every write to standard error })
-// gives { record, events, stdout, stderr, status }: the record as the page
-// keeps it (web/wasi_record.js), with the exit, and its events in order, each
-// { write: fd, bytes, refused } or { report: text }.
+// gives { record, events, stdout, stderr, status, stopped }: the record as the
+// page keeps it (web/wasi_record.js), with its exit or its stop, and its events
+// in order, each { write: fd, bytes, refused } or { report: text }; the status
+// is undefined, and stopped the record's stop, where the budget stopped the run.
 export function run(path, { env = {}, refuse_stdout = [], refuse_stderr = false } = {}) {
     const wasi = new WASI({ version: 'preview1', args: ['kelbo12'], env, returnOnExit: true });
     const record = [];
@@ -51,11 +53,12 @@ export function run(path, { env = {}, refuse_stdout = [], refuse_stderr = false 
         wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write },
         kelbo12_steps: { report },
     });
-    const status = wasi.start(instance);
-    const events = record.map((e) =>
-        e.type === 'write' ? { write: e.fd, bytes: Buffer.from(e.bytes), refused: e.refused } : { report: e.text },
-    );
-    record.push({ type: 'exit', status });
+    record_end(record, () => wasi.start(instance));
+    const end = record.at(-1);
+    const events = record
+        .slice(0, -1)
+        .map((e) => (e.type === 'write' ? { write: e.fd, bytes: Buffer.from(e.bytes), refused: e.refused } : { report: e.text }));
     const taken = (fd) => Buffer.concat(events.filter((e) => e.write === fd && !e.refused).map((e) => e.bytes));
-    return { record, events, stdout: taken(1), stderr: taken(2), status };
+    const stopped = end.type === 'stopped' ? end : undefined;
+    return { record, events, stdout: taken(1), stderr: taken(2), status: end.status, stopped };
 }
