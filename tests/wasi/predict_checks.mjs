@@ -358,6 +358,7 @@ export async function check_hidden_road(lesson, plain) {
     }));
     const offered = [['', 'choose a road', ''], ...roads.map((r) => [r.value, r.name, r.kind])];
     check(end.open && end.chosen === '' && same(end.offered, offered), `${what}: at its end the page offers ${JSON.stringify(end).slice(0, 400)}`);
+    await lesson.axe(`${what}, at its end`);
     await reader('painted');
     await driver.screenshot(join(screenshots, `${prefix}${desktop.name}-hidden-road-end.png`));
     await driver.click('#hidden-end button');
