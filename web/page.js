@@ -71,10 +71,38 @@ function fit_terminal() {
         terminal.resize(cols, rows);
     }
 }
-// Its frame's width, and the width of a column, which a change of the screen's pixel ratio may move.
-const fitting = new ResizeObserver(fit_terminal);
-fitting.observe(frame);
-fitting.observe(frame.querySelector('.xterm-screen'));
+// Drawn again in the next frame, not inside the observer: a drawing that
+// changes its frame's height while the observer is told of its width would be
+// a loop, which the browser reports.
+function in_next_frame(work) {
+    let asked = false;
+    return () => {
+        if (!asked) {
+            asked = true;
+            requestAnimationFrame(() => {
+                asked = false;
+                work();
+            });
+        }
+    };
+}
+// Fitted when its frame's width changes, read from an empty line across the
+// frame, whose size the terminal's own rows do not change: an observer told of
+// a size that its own work changes is a loop, which the browser reports. The
+// width of a column changes with the screen's pixel ratio and with the font.
+new ResizeObserver(fit_terminal).observe(document.getElementById('terminal-width'));
+function on_pixel_ratio() {
+    matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener(
+        'change',
+        () => {
+            fit_terminal();
+            on_pixel_ratio();
+        },
+        { once: true },
+    );
+}
+on_pixel_ratio();
+document.fonts.ready.then(fit_terminal);
 
 const element = (id) => document.getElementById(id);
 const status_line = element('status');
@@ -466,11 +494,13 @@ element('step-view').addEventListener('keydown', (event) => {
     step_with(id);
 });
 // The drawing takes the frame's width: laid out again when that changes.
-new ResizeObserver(() => {
-    if (at >= 0) {
-        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
-    }
-}).observe(svg.parentElement);
+new ResizeObserver(
+    in_next_frame(() => {
+        if (at >= 0) {
+            draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
+        }
+    }),
+).observe(svg.parentElement);
 
 // What the lesson's features take from the page: its steps and where it is,
 // the way to a step, and its declared extension points (web/extension_points.js).

@@ -20,7 +20,14 @@ import {
     questions_due,
 } from './predict_checks.mjs';
 import { check_jump_to_last_line } from './jump_lines_checks.mjs';
+import { check_links_to_write_roads } from './link_roads_checks.mjs';
 import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
+import { check_no_tally_unanswered } from './predict_tally_checks.mjs';
+import { check_link_to_last_step } from './link_last_step_checks.mjs';
+import { check_run_again_while_running } from './run_during_run_checks.mjs';
+import { check_keys_in_controls } from './keys_in_controls_checks.mjs';
+import { check_handout_heading } from './handout_heading_checks.mjs';
+import { check_cursor_scroll } from './cursor_scroll_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
@@ -63,14 +70,13 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await driver.evaluate(install_predict_reader);
         return ended(what);
     }
-    // A new address in the same page is only a move within it: the page is then loaded again.
+    // A new address in the same page is only a move within it, which the page's own rewrite of its
+    // address, still waiting, may undo: the page is left first, and the address opened anew.
     // It opens on a step that may not be the last, where no status is said: it has landed once the
     // terminal shows the step drawn.
     async function open_at(fragment, what) {
-        // The address of the step last shown, written once the steps rest, would overwrite the one opened.
-        await pause(400);
+        await driver.open('about:blank');
         await driver.open(`${url}#${fragment}`);
-        await driver.reload();
         await driver.evaluate(listen_in_page);
         await driver.evaluate(install_reader);
         await driver.evaluate(install_predict_reader);
@@ -376,6 +382,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 `${desktop.name}: ${c.fragment} opens ${shown.position} on road ${road}, saying "${note}"`,
             );
         }
+        await check_links_to_write_roads(driver, { check, open_at, said, url, version, what: desktop.name });
     }
 
     // The jump to line 96 from the source, by the keyboard, wrapping round; and the slider.
@@ -569,6 +576,9 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 from = found >= 0 ? found + part.length : from;
             }
         });
+        // The run's end, after its last distinct state: its step and words.
+        const end = `The end, at step ${plain.length} of ${plain.length} ${plain.at(-1).words.replace(/\s+/g, ' ')}`;
+        check(text.indexOf(end, from) >= 0, `the printed handout does not end with "${end}"`);
         for (const control of ['Run again', 'Forward', 'Predict', 'Link to this step', 'Save drawing', 'Road:', 'First']) {
             check(!text.includes(control), `the printed handout shows "${control}"`);
         }
@@ -667,17 +677,23 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await loaded(desktop.name);
         source_lines = await driver.evaluate(() => document.getElementById('kelbo12-source').textContent.replace(/^\n/, '').split('\n'));
         const plain = await walk_plainly();
+        failures.push(...(await check_no_tally_unanswered(driver, desktop.name)));
         await keyboard_walk(`${desktop.name}, no question`, controls.concat('#source'));
         await predict_checks(plain);
         await driver.click('#step-first');
         await jump_checks(plain);
+        failures.push(...(await check_cursor_scroll(driver, desktop.name)));
         await save_drawing_check(plain);
         if (driver.pdf !== undefined) {
             await print_checks(plain);
         }
         await failure_road_checks();
+        failures.push(...(await check_run_again_while_running(driver, desktop.name)));
+        failures.push(...(await check_handout_heading(driver, desktop.name)));
+        failures.push(...(await check_keys_in_controls(driver, plain, desktop.name)));
         await heard(desktop.name);
         await link_checks();
+        failures.push(...(await check_link_to_last_step(driver, { open_at, version }, desktop.name)));
         await heard(`${desktop.name}, links`);
         await embed_checks(plain.at(-1).narration);
         await phone_question(plain);
