@@ -199,7 +199,7 @@ function frame_outline(parent, context, frame) {
     const r = frame_box(place, frame);
     const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
     add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
-    const lines = place.label_lines === 1 ? [`${frame.name}, ${frame.said}`] : [frame.name, ...frame.said_short];
+    const lines = place.label_lines === 1 ? [`${frame.name}, ${frame.said}`] : frame.said_short;
     lines.forEach((text, i) => {
         add(group, 'text', { class: 'frame-label', x: r.x + 8, y: r.y + r.height - 8 - 15 * (lines.length - 1 - i) }, text);
     });
@@ -209,13 +209,18 @@ function frame_outline(parent, context, frame) {
 // and the innermost helper's while it runs, or as a raise left it.
 function frames_drawn(state, source_path) {
     const called = (frame) => `called from ${place_said(frame.from, source_path)}`;
+    // Two short lines where the frame is narrow: its name, and where it was called from.
+    const short = (name, frame) => {
+        const place = place_said(frame.from, source_path);
+        return `called from ${place}`.length <= 22 ? [name, `called from ${place}`] : [`${name}, called from`, place];
+    };
     const ended = (name) => state.ended.find((frame) => frame.name === name);
     const gone = (frame) => (frame.how === 'raise' ? 'left by the raise' : 'returned');
     const script = script_frame(state);
     const script_ended = ended(entry_name);
     const drawn = [
         script !== undefined
-            ? { name: entry_name, first: 0, names: Object.keys(script.locals), targets: script.locals, running: true, said: called(script), said_short: [called(script)] }
+            ? { name: entry_name, first: 0, names: Object.keys(script.locals), targets: script.locals, running: true, said: called(script), said_short: short(entry_name, script) }
             : {
                   name: entry_name,
                   first: 0,
@@ -223,16 +228,16 @@ function frames_drawn(state, source_path) {
                   targets: {},
                   running: false,
                   said: script_ended === undefined ? 'not called yet' : `${gone(script_ended)}: its references are gone`,
-                  said_short: script_ended === undefined ? ['not called yet'] : [gone(script_ended), 'references gone'],
+                  said_short: script_ended === undefined ? [entry_name, 'not called yet'] : [`${entry_name}, ${gone(script_ended)}`, 'references gone'],
               },
     ];
     const helper = state.frames.find((frame) => frame.from !== null && frame.name !== entry_name);
     if (helper !== undefined) {
-        drawn.push({ name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: called(helper), said_short: [called(helper)] });
+        drawn.push({ name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: called(helper), said_short: short(helper.name, helper) });
     } else {
         const left = state.ended.find((frame) => frame.name !== entry_name);
         if (left !== undefined) {
-            drawn.push({ name: left.name, first: 3, names: [], targets: {}, running: false, said: gone(left), said_short: [gone(left)] });
+            drawn.push({ name: left.name, first: 3, names: [], targets: {}, running: false, said: gone(left), said_short: [left.name, gone(left)] });
         }
     }
     return drawn;

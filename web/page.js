@@ -16,6 +16,7 @@ import { install_jump } from './jump.js';
 import { install_handout } from './handout.js';
 import { install_save_drawing } from './save_drawing.js';
 import { install_embed } from './embed.js';
+import { hidden_name, hidden_value, install_hidden_road, token_of } from './hidden_road.js';
 import { extension_points } from './extension_points.js';
 import { heard_of_step } from './heard.js';
 import { show_words } from './glossary.js';
@@ -73,10 +74,38 @@ function fit_terminal() {
         terminal.resize(cols, rows);
     }
 }
-// Its frame's width, and the width of a column, which a change of the screen's pixel ratio may move.
-const fitting = new ResizeObserver(fit_terminal);
-fitting.observe(frame);
-fitting.observe(frame.querySelector('.xterm-screen'));
+// Drawn again in the next frame, not inside the observer: a drawing that
+// changes its frame's height while the observer is told of its width would be
+// a loop, which the browser reports.
+function in_next_frame(work) {
+    let asked = false;
+    return () => {
+        if (!asked) {
+            asked = true;
+            requestAnimationFrame(() => {
+                asked = false;
+                work();
+            });
+        }
+    };
+}
+// Fitted when its frame's width changes, read from an empty line across the
+// frame, whose size the terminal's own rows do not change: an observer told of
+// a size that its own work changes is a loop, which the browser reports. The
+// width of a column changes with the screen's pixel ratio and with the font.
+new ResizeObserver(fit_terminal).observe(document.getElementById('terminal-width'));
+function on_pixel_ratio() {
+    matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener(
+        'change',
+        () => {
+            fit_terminal();
+            on_pixel_ratio();
+        },
+        { once: true },
+    );
+}
+on_pixel_ratio();
+document.fonts.ready.then(fit_terminal);
 
 const element = (id) => document.getElementById(id);
 const status_line = element('status');
@@ -171,6 +200,7 @@ function fill_road_choice(normal) {
         }
         group_of.get(road.group).append(option);
     }
+    road_choice.children[0].after(new Option(hidden_name, hidden_value));
     road_choice.value = chosen !== '' && Number(chosen) < roads.length ? chosen : '0';
     points.emit('roads');
 }
@@ -194,8 +224,9 @@ let steps = [];
 let at = -1;
 let shown_writes = 0;
 
+// A hidden road's length is not said until it is named.
 function position_said() {
-    return `step ${at + 1} of ${steps.length}`;
+    return ran_road.hidden ? `step ${at + 1}` : `step ${at + 1} of ${steps.length}`;
 }
 
 // The step's line is marked; on a step inside a helper, the script's line
@@ -306,8 +337,8 @@ function go_to(index) {
     at = Math.min(Math.max(index, 0), steps.length - 1);
     const step = steps[at];
     element('step-position').textContent = position_said();
-    show_words(element('step-words'), step, words_of_step(step, source_path));
-    step_heard.textContent = heard_of_step(step, position_said(), source_path);
+    show_words(element('step-words'), step, words_of(step));
+    step_heard.textContent = heard_of_step(step, position_said(), source_path, ran_road.hidden === true);
     element('drawing-words').textContent = drawing_said(step);
     draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
     svg.dataset.step = String(at + 1);
@@ -376,8 +407,10 @@ function play() {
 // While the program runs, "Run again" does nothing; it is marked so rather
 // than disabled, since a disabled button would lose the keyboard's focus.
 let running = false;
-// The road of the run shown: the road chosen may since have changed.
+// The road of the run shown: the road chosen may since have changed. A hidden
+// road's is its name alone, and a token for its address, until it is named.
 let ran_road = {};
+let named_road = {};
 
 // Running: the road's record, the normal run's first where the roads are not yet known,
 // which is folded then to count them, and so comes with its steps.
@@ -392,8 +425,11 @@ async function record_of_chosen_road() {
         transcript_lines = text.split('\n');
         fit_terminal();
     }
-    const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
-    ran_road = road;
+    const hidden = road_choice.value !== hidden_value ? undefined : (opening.road ?? Math.floor(Math.random() * roads.length));
+    opening.road = undefined;
+    const road = { ...roads[hidden ?? Number(road_choice.value)], refuse_report: refuse_report.checked };
+    named_road = road;
+    ran_road = hidden === undefined ? road : { name: hidden_name, hidden: true, token: token_of(hidden), refuse_report: road.refuse_report };
     // The first run is the normal road's, unless another was chosen before it ended.
     const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
     return first_is_road ? normal : { record: await record_run(road) };
@@ -414,7 +450,7 @@ async function show_run() {
     // A step that the address asks for is shown first, once.
     const wanted = opening.step;
     opening.step = undefined;
-    go_to(wanted === undefined ? steps.length - 1 : Math.min(wanted, steps.length) - 1);
+    go_to(wanted === undefined ? (ran_road.hidden ? 0 : steps.length - 1) : Math.min(wanted, steps.length) - 1);
     await new Promise((resolve) => terminal.write('', resolve));
 }
 
@@ -498,18 +534,22 @@ element('step-view').addEventListener('keydown', (event) => {
     step_with(id);
 });
 // The drawing takes the frame's width: laid out again when that changes.
-new ResizeObserver(() => {
-    if (at >= 0) {
-        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
-    }
-}).observe(svg.parentElement);
+new ResizeObserver(
+    in_next_frame(() => {
+        if (at >= 0) {
+            draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
+        }
+    }),
+).observe(svg.parentElement);
 
 // What the lesson's features take from the page: its steps and where it is,
 // the way to a step, and its declared extension points (web/extension_points.js).
 // It is frozen: a feature attaches through them, and replaces nothing.
 const points = extension_points();
-// The step that the page opens on, where its address names one (counted from 1).
-const opening = { step: undefined };
+// The step that the page opens on, where its address names one (counted from
+// 1), and the road that a hidden road's address names (its index).
+const opening = { step: undefined, road: undefined };
+const words_of = (step) => words_of_step(step, source_path, ran_road.hidden === true);
 const lesson = Object.freeze({
     steps: () => steps,
     at: () => at,
@@ -525,7 +565,12 @@ const lesson = Object.freeze({
     source_view,
     svg,
     pause,
-    words_of: (step) => words_of_step(step, source_path),
+    words_of,
+    // The hidden road named, at its end.
+    reveal_road() {
+        ran_road = named_road;
+        go_to(at);
+    },
     drawing_said,
     on: points.on,
     hold_forward: points.hold_forward,
@@ -538,6 +583,7 @@ install_jump(lesson);
 install_handout(lesson);
 install_save_drawing(lesson);
 install_state_view(lesson);
+install_hidden_road(lesson);
 
 show_source();
 run();

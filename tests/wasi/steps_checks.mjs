@@ -12,11 +12,19 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { check_layout_anew_at_the_first_step, check_play_to_the_end } from './view_control_checks.mjs';
+import { check_road_menu } from './road_menu_checks.mjs';
 import { check_arrows_apart, terminal_faults, terminal_in_page } from './fit_checks.mjs';
 import { check_heard, check_listening_pace, check_state_keys, check_state_view, check_terms, install_listener, state_view_shot } from './listen_checks.mjs';
+import { check_new_cells_not_apart } from './new_cell_checks.mjs';
+import { check_frames_running } from './frame_running_checks.mjs';
+import { check_null_changes_outlined } from './null_change_checks.mjs';
+import { check_frame_outline } from './frame_outline_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
+// What the drawing must show at each step of the normal run, at each size.
+const drawing_checks = [check_new_cells_not_apart, check_frames_running, check_null_changes_outlined, check_frame_outline];
 
 // The script's changes to its cells and references, in its order: each
 // reference from its declaration on, each field not set until its first
@@ -323,6 +331,21 @@ export function install_reader() {
             }
             return landing[0].address;
         };
+        // A next that refers to the cell drawn right after its own goes straight to it.
+        const wide = svg.dataset.layout === 'row';
+        for (const c of cells) {
+            const after = cells
+                .filter((d) => (wide ? d.rect.x > c.rect.x && d.rect.y === c.rect.y : d.rect.y > c.rect.y && d.rect.x === c.rect.x))
+                .sort((a, b) => (wide ? a.rect.x - b.rect.x : a.rect.y - b.rect.y))[0];
+            const path = [...svg.querySelectorAll('.arrow')].find((p) => inside(p.getPointAtLength(0), c.rect, 1));
+            if (after === undefined || path === undefined || !inside(path.getPointAtLength(path.getTotalLength()), after.rect, 2)) {
+                continue;
+            }
+            const [a, b] = [path.getPointAtLength(0), path.getPointAtLength(path.getTotalLength())];
+            if (path.getTotalLength() > Math.hypot(b.x - a.x, b.y - a.y) + 1) {
+                problems.push(`the arrow from ${c.address} to its neighbour ${after.address} does not go straight`);
+            }
+        }
         const frame = document.querySelector('.drawing-frame').getBoundingClientRect();
         const drawing = svg.getBoundingClientRect();
         if (!within(box(drawing), box(frame), 1)) {
@@ -860,6 +883,9 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         check(same({ ...all[all.length - 1], state_view: null }, opened), `${desktop.name}: the page does not open at the last step`);
         check_normal_steps(all, desktop.name);
         failures.push(...(await check_arrows_apart(driver, desktop.name, '93')));
+        for (const check_drawing of drawing_checks) {
+            failures.push(...(await check_drawing(driver, desktop.name)));
+        }
         check_back(all, await reader('walk', 'step-back', all.length - 1), `${desktop.name}, back`);
         await driver.click('#step-last');
         check(same(await reader('now'), all[all.length - 1]), `${desktop.name}: "Last" does not show the last step`);
@@ -905,6 +931,11 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         await check_layout(desktop);
         await axe(`${desktop.name}, a middle step`);
 
+        await check_play_to_the_end(driver, all, { check, reader, same, what: desktop.name });
+        // A narrow window, not a phone: a phone's touch and pixel ratio would have Chromium load the page anew.
+        await check_layout_anew_at_the_first_step(driver, { check, reader, what: desktop.name, wide: desktop, narrow: { ...phone, phone: false } });
+        await check_road_menu(driver, { check, what: desktop.name });
+
         // One road of each kind, each ending where a line had begun, or every road.
         const one_of_each = [
             'the heap refuses cell 3',
@@ -937,6 +968,9 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
             failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, false).map((f) => `${phone.name}, the last step: ${f}`));
+            for (const check_drawing of drawing_checks) {
+                failures.push(...(await check_drawing(driver, phone.name)));
+            }
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
             await screenshots_of(narrow, phone);
             await check_layout(phone);

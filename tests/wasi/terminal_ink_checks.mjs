@@ -246,15 +246,29 @@ export async function check_terminal_ink(driver, { url, screenshots, prefix }) {
         }
     }
     // The screenshot PATH of the terminal VIEW, and the ink of its cells.
-    async function judge(view, what, path) {
-        await driver.screenshot(path);
-        const png = read_png(readFileSync(path));
+    async function judge(first_view, what, path) {
+        // A terminal fitted to its frame as the page lands may not have painted its
+        // new rows yet: what is still wrong half a second later, after its next paint, is wrong.
+        let view = first_view;
+        let png;
+        let found;
+        for (let attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) {
+                await new Promise((resolve) => setTimeout(resolve, 500));
+                view = await painted(what);
+            }
+            await driver.screenshot(path);
+            png = read_png(readFileSync(path));
+            found = ink_faults(png, view);
+            if (geometry_faults(png, view).length === 0 && found.faults.length === 0) {
+                break;
+            }
+        }
         const wrong_view = geometry_faults(png, view);
         if (wrong_view.length > 0) {
             failures.push(...wrong_view.map((fault) => `${what}: ${fault}`));
             return;
         }
-        const found = ink_faults(png, view);
         failures.push(...found.faults.map((fault) => `${what} (${path}): ${fault}`));
         for (const [kind, count] of Object.entries(found.judged)) {
             judged[kind] += count;
