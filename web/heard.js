@@ -35,10 +35,11 @@ function write_heard(step) {
     return `standard output ${verb}${text === '' ? ' a line end' : refused.length > 0 ? ` “${text}”` : ':'}`;
 }
 
-function check_heard(step, [name, held, seen]) {
+// On a hidden road (HIDDEN), nothing says what the road made fail.
+function check_heard(step, [name, held, seen], hidden) {
     const what = name === '-' ? 'access_check' : `access_check(${name})`;
     if (seen === 'null') {
-        return held === 'null' ? `${what} finds null: it fails` : `this road makes ${what} fail`;
+        return held === 'null' || hidden ? `${what} finds null: it fails` : `this road makes ${what} fail`;
     }
     return `${what} finds ${cell_heard(step.state, seen)}: it passes`;
 }
@@ -77,9 +78,9 @@ function where_heard(step, source_path) {
 }
 
 // "Step 49 of 66, line 96: the next of the cell of 35 now refers to the cell of 21."
-// POSITION is the step view's own: "step 49 of 66".
-export function heard_of_step(step, position, source_path) {
+// POSITION is the step view's own: "step 49 of 66", or "step 49" on a hidden road.
+export function heard_of_step(step, position, source_path, hidden = false) {
     const where = where_heard(step, source_path);
-    const said = `${position[0].toUpperCase()}${position.slice(1)}${where === undefined ? '' : `, ${where}`}: ${heard_of_kind[step.kind](step, step.args)}`;
+    const said = `${position[0].toUpperCase()}${position.slice(1)}${where === undefined ? '' : `, ${where}`}: ${heard_of_kind[step.kind](step, step.args, hidden)}`;
     return said.endsWith(':') ? said : `${said}.`;
 }
