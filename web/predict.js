@@ -3,14 +3,16 @@
 // next. The view stays on the step before until the answer is given, so that
 // nothing of the step (its words, its drawing, its terminal) gives it away.
 import { cell_named, entry_name } from './steps.js';
+import { repeats } from './state_repeats.js';
 
 const element = (id) => document.getElementById(id);
 
 // The question that stepping onto STEP asks, or none. A link's answer is the
-// address it will hold, or "null"; the first raise's, "raise".
+// address it will hold, or "null"; the first raise's, "raise". A step that
+// repeats an earlier one (a walk round a cycle) asks nothing again.
 export function question_of(steps, index) {
     const step = steps[index];
-    if (step === undefined) {
+    if (step === undefined || repeats(steps, index)) {
         return null;
     }
     const [first, second] = step.args;
