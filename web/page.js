@@ -16,6 +16,9 @@ import { install_jump } from './jump.js';
 import { install_handout } from './handout.js';
 import { install_save_drawing } from './save_drawing.js';
 import { install_embed } from './embed.js';
+import { install_program_choice } from './program_choice.js';
+import { install_mark_the_bug } from './mark_the_bug.js';
+import { install_worksheet } from './worksheet.js';
 import { extension_points } from './extension_points.js';
 
 // The transcript's longest line is 141 characters: no line may wrap.
@@ -86,6 +89,12 @@ const compiled = inflated(bytes_of('kelbo12-module')).then((bytes) => WebAssembl
 const source_path = element('kelbo12-source').dataset.path;
 const source_lines = element('kelbo12-source').textContent.replace(/^\n/, '').replace(/\n$/, '').split('\n');
 const source = { path: source_path, lines: source_lines };
+// The program that the next run runs, and the one that the run shown ran: the
+// script as written, or a faulty version of it, with its own source (web/program_choice.js).
+const script_program = { id: '', source, address: '' };
+let chosen_program = script_program;
+let ran_program = script_program;
+const shown_path = () => ran_program.source.path;
 
 // The page takes the standard streams' writes itself (web/wasi_record.js): the shim's consoles, which
 // make them character devices as a terminal's are, see none.
@@ -96,9 +105,12 @@ const standard_error = 2;
 // and resolves to its record: reports, writes and the exit, in the order they happened.
 // refuse_from: the first refused write of standard output (its count from 1);
 // refuse_through: the last one (refuse_from alone refuses that one write).
-async function record_run(road) {
+async function record_run(road, program = script_program) {
     const record = [];
     const environment = road.fault ? [`KELBO12_FAULT=${road.fault}`] : [];
+    if (program.id !== '') {
+        environment.push(`KELBO12_PROGRAM=${program.id}`);
+    }
     const wasi = new WASI(['kelbo12'], environment, [new OpenFile(new File([])), new ConsoleStdout(ignored), new ConsoleStdout(ignored)]);
     let memory;
     let output_writes = 0;
@@ -158,8 +170,10 @@ function fill_road_choice(normal) {
     points.emit('roads');
 }
 
-function show_source() {
-    const lines = source_lines.map((text, i) => {
+let shown_source;
+function show_source(shown) {
+    shown_source = shown;
+    const lines = shown.lines.map((text, i) => {
         const line = document.createElement('span');
         line.className = 'line';
         line.dataset.line = String(i + 1);
@@ -253,6 +267,11 @@ let written = [];
 let reported = false;
 
 function show_status(step) {
+    if (step.stopped !== undefined) {
+        status_line.textContent = 'Stopped by the page: the program itself would go on.';
+        status_line.dataset.status = 'stopped';
+        return;
+    }
     if (step.status === undefined) {
         status_line.textContent = 'The run has not ended at this step.';
         delete status_line.dataset.status;
@@ -270,9 +289,9 @@ function go_to(index) {
     at = Math.min(Math.max(index, 0), steps.length - 1);
     const step = steps[at];
     element('step-position').textContent = position_said();
-    element('step-words').textContent = words_of_step(step, source_path);
+    element('step-words').textContent = words_of_step(step, shown_path());
     element('drawing-words').textContent = drawing_said(step);
-    draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
+    draw(svg, step.state, svg.parentElement.clientWidth, step.changed, shown_path());
     svg.dataset.step = String(at + 1);
     mark_source(step);
     show_terminal(step);
@@ -288,7 +307,7 @@ function go_to(index) {
     points.emit('step', at);
 }
 
-const drawing_said = (step) => drawing_said_of(step, source_path);
+const drawing_said = (step) => drawing_said_of(step, shown_path());
 
 let playing;
 
@@ -337,16 +356,20 @@ async function record_of_chosen_road() {
         normal = { record, steps: fold_record(record, source) };
         fill_road_choice(normal);
     }
-    const road = { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked };
+    // A version runs the normal road: the roads are the script's.
+    const program = chosen_program;
+    const road = program.id === '' ? { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked } : { ...roads[0], refuse_report: false };
     ran_road = road;
+    points.emit('program', program);
     // The first run is the normal road's, unless another was chosen before it ended.
-    const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
-    return first_is_road ? normal : { record: await record_run(road) };
+    const first_is_road = normal !== undefined && program.id === '' && road_choice.value === '0' && !road.refuse_report;
+    return { program, ...(first_is_road ? normal : { record: await record_run(road, program) }) };
 }
 
 // Folding: the record into its steps, and the writes that reached the streams.
-function fold({ record, steps: folded }) {
-    steps = folded ?? fold_record(record, source);
+function fold({ program, record, steps: folded }) {
+    steps = folded ?? fold_record(record, program.source);
+    ran_program = program;
     written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
     reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
 }
@@ -355,7 +378,13 @@ function fold({ record, steps: folded }) {
 // address names), its status said once every write has reached the terminal.
 async function show_run() {
     reset_terminal();
+    if (shown_source !== ran_program.source) {
+        show_source(ran_program.source);
+    }
     points.emit('run');
+    if (steps.at(-1).stopped !== undefined) {
+        points.emit('stopped', steps.at(-1).stopped);
+    }
     // A step that the address asks for is shown first, once.
     const wanted = opening.step;
     opening.step = undefined;
@@ -445,7 +474,7 @@ element('step-view').addEventListener('keydown', (event) => {
 // The drawing takes the frame's width: laid out again when that changes.
 new ResizeObserver(() => {
     if (at >= 0) {
-        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
+        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, shown_path());
     }
 }).observe(svg.parentElement);
 
@@ -465,12 +494,23 @@ const lesson = Object.freeze({
     road_choice,
     refuse_report,
     version: element('kelbo12-source').dataset.version,
-    source_path,
-    source_lines,
+    // The source of the run shown: the script's, or a version's.
+    get source_path() {
+        return ran_program.source.path;
+    },
+    get source_lines() {
+        return ran_program.source.lines;
+    },
+    script: source,
+    program: () => ran_program,
+    // The program that the next run runs, as a road chosen is.
+    choose_program(program) {
+        chosen_program = program ?? script_program;
+    },
     source_view,
     svg,
     pause,
-    words_of: (step) => words_of_step(step, source_path),
+    words_of: (step) => words_of_step(step, shown_path()),
     drawing_said,
     on: points.on,
     hold_forward: points.hold_forward,
@@ -482,6 +522,8 @@ install_step_address(lesson);
 install_jump(lesson);
 install_handout(lesson);
 install_save_drawing(lesson);
+install_mark_the_bug(lesson, install_program_choice(lesson));
+install_worksheet(lesson);
 
-show_source();
+show_source(source);
 run();
