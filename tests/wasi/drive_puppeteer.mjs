@@ -72,6 +72,7 @@ export async function launch(engine, executable, node_modules, page_url, also = 
         ArrowUp: 'ArrowUp',
         Home: 'Home',
         End: 'End',
+        M: 'm',
     };
     // Where evaluate runs: the page, or a frame in it (enter_frame).
     let target;

@@ -26,6 +26,7 @@ const keys = {
     ArrowUp: '\uE013',
     Home: '\uE011',
     End: '\uE010',
+    M: 'm',
     Shift: '\uE008',
 };
 
