@@ -209,7 +209,7 @@ export async function check_find_the_bug(driver, { url, release, script, program
             menu.dispatchEvent(new Event('change'));
             delete document.getElementById('status').dataset.status;
         }, value);
-        await driver.click('#run-again');
+        await within(30000, what, driver.click('#run-again'));
         return ended(what);
     }
     // The line cursor moved to LINE by Up and Down in the source, each press seen to move it.
@@ -509,6 +509,10 @@ export async function check_find_the_bug(driver, { url, release, script, program
         const { lines } = program;
         const what = `${desktop.name}, ${program.version.id}'s own lines`;
         const store = lines.indexOf('    head->next = new_cell;', 90) + 1;
+        if (store === 0) {
+            failures.push(`${what}: the version has no line head->next = new_cell; after line 90`);
+            return;
+        }
         await driver.click('#step-first');
         const at = await jump_to(store);
         check(at.words.startsWith(`line ${store}: head->next = new_cell; `) && at.marked === String(store), `${what}: the jump to line ${store} shows "${at.words}", marked ${at.marked}`);
