@@ -75,6 +75,8 @@ async function step_times(predict) {
         if (form !== null && !form.hidden) {
             asking = performance.now() - start;
             start = performance.now();
+            // Nothing is chosen for the learner: the first choice is chosen here.
+            form.querySelector('input[name="choice"]').checked = true;
             document.getElementById('answer').click();
         }
         await shown(step);

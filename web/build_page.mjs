@@ -26,6 +26,9 @@ const bundled = await esbuild.build({
     bundle: true,
     minify: true,
     format: 'iife',
+    // The sources are modules, strict by their nature: the bundle keeps them so, and
+    // an attempt to replace a frozen view's function throws rather than doing nothing.
+    banner: { js: '"use strict";' },
     target: ['es2020', 'chrome100', 'firefox100', 'safari15'],
     legalComments: 'inline',
     charset: 'utf8',

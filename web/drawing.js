@@ -4,10 +4,12 @@
 // references head, new_cell and current, and a helper's frame with its own, as
 // named boxes with their arrows. What the step changed is outlined, or drawn
 // heavier. Where the frame is wide the cells stand in a row, the frames
-// beneath; where it is narrow, in a column, the frames beside. Every element
-// stands where it is drawn (no transforms), so that what is drawn can be read
-// back from it.
+// beneath, and a reference's arrow that would cross another goes round under
+// the boxes (web/routing.js); where it is narrow, in a column, the frames
+// beside. Every element stands where it is drawn (no transforms), so that
+// what is drawn can be read back from it.
 import { cell_named, changed_said, entry_name, place_said, said_of_frames, script_frame } from './steps.js';
+import { routed } from './routing.js';
 
 const namespace = 'http://www.w3.org/2000/svg';
 const cell_width = 132;
@@ -18,6 +20,8 @@ const name_width = 88;
 const box_height = 34;
 // A helper's frame: wide enough for its label, "create_cell, called from line 90".
 const helper_frame_width = 256;
+// In the row layout, room under the boxes for the lanes of the arrows that go round (web/routing.js).
+const lane_room = 16;
 
 function add(parent, tag, attributes, text) {
     const node = document.createElementNS(namespace, tag);
@@ -38,12 +42,18 @@ function layout(count, wide) {
         const slots = Math.max(count, 4);
         return {
             width: Math.max(16 + slots * (cell_width + gap) - gap + 16, 16 + 3 * (cell_width + gap) + helper_frame_width),
-            height: 176,
+            height: 176 + lane_room,
             cell: (i) => ({ x: 16 + i * (cell_width + gap), y: 44 }),
             box: (i) => ({ x: 16 + i * (cell_width + gap), y: 116 }),
-            // A frame's outline around its boxes, its label beneath them.
-            frame: (first, last, width) => ({ x: 16 + first * (cell_width + gap) - 8, y: 108, width, height: 62 }),
+            // A frame's outline around its boxes, its label beneath them and their lanes.
+            frame: (first, last, width) => ({ x: 16 + first * (cell_width + gap) - 8, y: 108, width, height: 62 + lane_room }),
             label_lines: 1,
+            // The gaps between the four columns of boxes and after the last, two lanes beneath the boxes.
+            room: {
+                gaps: [1, 2, 3, 4].map((i) => 16 + i * (cell_width + gap) - gap / 2),
+                lanes: [116 + box_height + 7, 116 + box_height + 14],
+                top: 112,
+            },
         };
     }
     const gap = 46;
@@ -110,6 +120,48 @@ function self_arrow(parent, wide, at, [from, to], changed) {
     return arrow(parent, d, from, to, changed);
 }
 
+// A path through POINTS, its corners rounded.
+function path_through(points) {
+    const said = (p) => `${Math.round(p[0] * 100) / 100} ${Math.round(p[1] * 100) / 100}`;
+    const toward = (from, to) => {
+        const length = Math.hypot(to[0] - from[0], to[1] - from[1]);
+        const t = Math.min(4, length / 2) / length;
+        return [from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t];
+    };
+    const corners = points.slice(1, -1).map((p, i) => `L${said(toward(p, points[i]))} Q${said(p)} ${said(toward(p, points[i + 2]))}`);
+    return [`M${said(points[0])}`, ...corners, `L${said(points.at(-1))}`].join(' ');
+}
+
+// Where the cells stand in a row, each reference's way to its cell, by its frame and name (web/routing.js).
+function ways_of(place, frames, slot_of) {
+    const wanted = frames.flatMap((frame) =>
+        frame.names.flatMap((name, n) => {
+            const target = frame.targets[name];
+            if (target === null || !slot_of.has(target)) {
+                return [];
+            }
+            const at = place.box(frame.first + n);
+            const cell = place.cell(slot_of.get(target));
+            const x = at.x + name_width + (box_width - name_width) / 2;
+            const outline = frame_box(place, frame);
+            return [
+                {
+                    key: `${frame.name} ${name}`,
+                    x,
+                    top: at.y,
+                    bottom: at.y + box_height,
+                    frame: [outline.x, outline.x + outline.width],
+                    cell: cell.x,
+                    cell_bottom: cell.y + cell_height,
+                    land: 18 + 36 * (frame.first + n),
+                },
+            ];
+        }),
+    );
+    const ways = routed(wanted, place.room);
+    return new Map(wanted.map((want, i) => [want.key, ways[i]]));
+}
+
 // An outline around what a step changed, apart from the shapes that are read back.
 function outline(parent, x, y, width, height, what) {
     add(parent, 'rect', { class: 'change-outline', x: x - 4, y: y - 4, width: width + 8, height: height + 8, rx: 6, 'data-changed': what });
@@ -137,9 +189,9 @@ function reference_boxes(parent, arrows, context, frame) {
         }
         const cell = place.cell(slot_of.get(target));
         if (wide) {
-            add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + 8, r: 4 });
-            const end = { x: cell.x + 18 + 36 * i, y: cell.y + cell_height };
-            arrow(arrows, `M${middle} ${at.y} L${end.x} ${end.y}`, name, target, changed);
+            const way = context.ways.get(`${frame.name} ${name}`);
+            add(group, 'circle', { class: 'dot', cx: middle, cy: way.round ? at.y + box_height - 8 : at.y + 8, r: 4 });
+            arrow(arrows, path_through(way.points), name, target, changed);
         } else {
             add(group, 'circle', { class: 'dot', cx: middle, cy: at.y + box_height / 2, r: 4 });
             const end = { x: cell.x, y: cell.y + 8 + 9 * i };
@@ -148,16 +200,20 @@ function reference_boxes(parent, arrows, context, frame) {
     });
 }
 
+// Where a frame's outline stands.
+function frame_box(place, frame) {
+    const last = frame.first + Math.max(frame.names.length, 1) - 1;
+    return place.frame(frame.first, last, frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : helper_frame_width);
+}
+
 // A frame's outline and its label: its name, and the line it was called from,
 // or that it has ended, or is not called yet.
 function frame_outline(parent, context, frame) {
     const { place } = context;
-    const last = frame.first + Math.max(frame.names.length, 1) - 1;
-    const width = frame.first === 0 ? 3 * (cell_width + 52) - 52 + 16 : helper_frame_width;
-    const r = place.frame(frame.first, last, width);
+    const r = frame_box(place, frame);
     const group = add(parent, 'g', { class: frame.running ? 'frame' : 'frame ended', 'data-frame': frame.name });
     add(group, 'rect', { class: 'frame-outline', x: r.x, y: r.y, width: r.width, height: r.height, rx: 8 });
-    const lines = place.label_lines === 1 ? [`${frame.name}, ${frame.said}`] : [frame.name, ...frame.said_short];
+    const lines = place.label_lines === 1 ? [`${frame.name}, ${frame.said}`] : frame.said_short;
     lines.forEach((text, i) => {
         add(group, 'text', { class: 'frame-label', x: r.x + 8, y: r.y + r.height - 8 - 15 * (lines.length - 1 - i) }, text);
     });
@@ -167,13 +223,18 @@ function frame_outline(parent, context, frame) {
 // and the innermost helper's while it runs, or as a raise left it.
 function frames_drawn(state, source_path) {
     const called = (frame) => `called from ${place_said(frame.from, source_path)}`;
+    // Two short lines where the frame is narrow: its name, and where it was called from.
+    const short = (name, frame) => {
+        const place = place_said(frame.from, source_path);
+        return `called from ${place}`.length <= 22 ? [name, `called from ${place}`] : [`${name}, called from`, place];
+    };
     const ended = (name) => state.ended.find((frame) => frame.name === name);
     const gone = (frame) => (frame.how === 'raise' ? 'left by the raise' : 'returned');
     const script = script_frame(state);
     const script_ended = ended(entry_name);
     const drawn = [
         script !== undefined
-            ? { name: entry_name, first: 0, names: Object.keys(script.locals), targets: script.locals, running: true, said: called(script), said_short: [called(script)] }
+            ? { name: entry_name, first: 0, names: Object.keys(script.locals), targets: script.locals, running: true, said: called(script), said_short: short(entry_name, script) }
             : {
                   name: entry_name,
                   first: 0,
@@ -181,16 +242,16 @@ function frames_drawn(state, source_path) {
                   targets: {},
                   running: false,
                   said: script_ended === undefined ? 'not called yet' : `${gone(script_ended)}: its references are gone`,
-                  said_short: script_ended === undefined ? ['not called yet'] : [gone(script_ended), 'references gone'],
+                  said_short: script_ended === undefined ? [entry_name, 'not called yet'] : [`${entry_name}, ${gone(script_ended)}`, 'references gone'],
               },
     ];
     const helper = state.frames.find((frame) => frame.from !== null && frame.name !== entry_name);
     if (helper !== undefined) {
-        drawn.push({ name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: called(helper), said_short: [called(helper)] });
+        drawn.push({ name: helper.name, first: 3, names: Object.keys(helper.locals), targets: helper.locals, running: true, said: called(helper), said_short: short(helper.name, helper) });
     } else {
         const left = state.ended.find((frame) => frame.name !== entry_name);
         if (left !== undefined) {
-            drawn.push({ name: left.name, first: 3, names: [], targets: {}, running: false, said: gone(left), said_short: [gone(left)] });
+            drawn.push({ name: left.name, first: 3, names: [], targets: {}, running: false, said: gone(left), said_short: [left.name, gone(left)] });
         }
     }
     return drawn;
@@ -270,8 +331,10 @@ export function draw(svg, state, frame_width, changes, source_path) {
     });
 
     const boxes = add(svg, 'g', { class: 'references' });
-    const context = { place, wide, slot_of, changes, changes_group };
-    for (const frame of frames_drawn(state, source_path)) {
+    const drawn = frames_drawn(state, source_path);
+    const ways = wide ? ways_of(place, drawn, slot_of) : new Map();
+    const context = { place, wide, slot_of, changes, changes_group, ways };
+    for (const frame of drawn) {
         frame_outline(frames, context, frame);
         reference_boxes(boxes, arrows, context, frame);
     }

@@ -67,6 +67,12 @@ function make_handout(view, handout) {
     handout.replaceChildren();
     const road = view.ran();
     add(handout, 'h1', `kelbo12, ${road.name}${road.refuse_report ? ', and standard error refuses the report' : ''}`);
+    // A hidden road's states would tell it: they are printed once it is named.
+    if (road.hidden) {
+        add(handout, 'p', 'Step through the road to its end, say which road it was, and print again.');
+        handout.dataset.states = '0';
+        return;
+    }
     const shown = distinct_states(steps);
     let writes = 0;
     shown.forEach((index, k) => {
@@ -83,10 +89,19 @@ function make_handout(view, handout) {
 export function install_handout(view) {
     const handout = document.getElementById('handout');
     let made;
-    view.on('run', () => {
+    let hidden = false;
+    const make = () => {
         delete handout.dataset.states;
         clearTimeout(made);
+        hidden = view.ran().hidden === true;
         // Made once the run is shown, so that it costs the first view nothing.
         made = setTimeout(() => make_handout(view, handout), 0);
+    };
+    view.on('run', make);
+    // A hidden road's handout is made again once the road is named.
+    view.on('step', () => {
+        if (hidden && !view.ran().hidden) {
+            make();
+        }
     });
 }

@@ -15,11 +15,20 @@ export function next_step_at(lines, at, line) {
     return -1;
 }
 
+// "of 66": said only where the road is not hidden.
+const of_total = (view) => (view.ran().hidden ? '' : ` of ${view.steps().length}`);
+
 function install_slider(view) {
     const slider = element('step-slider');
-    const said = (index) => `step ${index + 1} of ${view.steps().length}, ${view.words_of(view.steps()[index])}`;
+    const said = (index) => `step ${index + 1}${of_total(view)}, ${view.words_of(view.steps()[index])}`;
+    // On a hidden road the slider reaches only as far as the steps shown yet.
+    let reached = 0;
+    view.on('run', () => {
+        reached = 0;
+    });
     view.on('step', (index) => {
-        slider.max = String(view.steps().length);
+        reached = Math.max(reached, index + 1);
+        slider.max = String(view.ran().hidden ? reached : view.steps().length);
         slider.value = String(index + 1);
         slider.setAttribute('aria-valuetext', said(index));
     });
@@ -56,7 +65,7 @@ function install_line_cursor(view) {
         }
         view.pause();
         view.go_to(index);
-        note.textContent = `Line ${line}: step ${index + 1} of ${lines.length}.`;
+        note.textContent = `Line ${line}: step ${index + 1}${of_total(view)}.`;
     }
     source.addEventListener('keydown', (event) => {
         if (event.altKey || event.ctrlKey || event.metaKey) {

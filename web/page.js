@@ -19,15 +19,15 @@ import { install_embed } from './embed.js';
 import { install_program_choice } from './program_choice.js';
 import { install_mark_the_bug } from './mark_the_bug.js';
 import { install_worksheet } from './worksheet.js';
+import { hidden_name, hidden_value, install_hidden_road, token_of } from './hidden_road.js';
 import { extension_points } from './extension_points.js';
 
-// The transcript's longest line is 141 characters: no line may wrap.
-const columns = 141;
-const rows = 13;
+// The terminal's columns are fitted to its frame (fit_terminal, below).
+const least_rows = 13;
 
 const terminal = new Terminal({
-    cols: columns,
-    rows,
+    cols: 80,
+    rows: least_rows,
     // A line end starts a new row at the left edge, as a terminal's line discipline makes it.
     convertEol: true,
     disableStdin: true,
@@ -52,20 +52,60 @@ terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 // Within reach of the page's test, and of anyone curious in the browser's console.
 globalThis.kelbo12_terminal = terminal;
 
-// Where the frame is narrower than the terminal (a phone), it takes the focus,
-// so that the keyboard can slide it sideways with the arrow keys; where the
-// terminal fits, there is nothing to slide and no stop for Tab.
+// The terminal has the columns that its frame has room for, as a terminal
+// window of that width has, and a longer line wraps onto the next row, as it
+// does there; it has rows enough for the normal run's transcript whole at that
+// width, so that nothing of it scrolls out of view. Nothing slides sideways.
 const frame = document.getElementById('terminal-frame');
-function let_keyboard_slide() {
-    if (frame.scrollWidth > frame.clientWidth) {
-        frame.tabIndex = 0;
-    } else {
-        frame.removeAttribute('tabindex');
+let transcript_lines = [];
+function fit_terminal() {
+    const screen = frame.querySelector('.xterm-screen');
+    const column = screen.getBoundingClientRect().width / terminal.cols;
+    const style = getComputedStyle(frame);
+    const room = frame.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    if (!(column > 0 && room > 0)) {
+        return;
+    }
+    // A pixel spare: xterm rounds the screen's width to whole pixels.
+    const cols = Math.max(20, Math.floor((room - 1) / column));
+    const needed = transcript_lines.reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / cols)), 0);
+    const rows = Math.max(least_rows, needed);
+    if (cols !== terminal.cols || rows !== terminal.rows) {
+        terminal.resize(cols, rows);
     }
 }
-const sliding = new ResizeObserver(let_keyboard_slide);
-sliding.observe(frame);
-sliding.observe(document.getElementById('terminal'));
+// Drawn again in the next frame, not inside the observer: a drawing that
+// changes its frame's height while the observer is told of its width would be
+// a loop, which the browser reports.
+function in_next_frame(work) {
+    let asked = false;
+    return () => {
+        if (!asked) {
+            asked = true;
+            requestAnimationFrame(() => {
+                asked = false;
+                work();
+            });
+        }
+    };
+}
+// Fitted when its frame's width changes, read from an empty line across the
+// frame, whose size the terminal's own rows do not change: an observer told of
+// a size that its own work changes is a loop, which the browser reports. The
+// width of a column changes with the screen's pixel ratio and with the font.
+new ResizeObserver(fit_terminal).observe(document.getElementById('terminal-width'));
+function on_pixel_ratio() {
+    matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener(
+        'change',
+        () => {
+            fit_terminal();
+            on_pixel_ratio();
+        },
+        { once: true },
+    );
+}
+on_pixel_ratio();
+document.fonts.ready.then(fit_terminal);
 
 const element = (id) => document.getElementById(id);
 const status_line = element('status');
@@ -166,6 +206,7 @@ function fill_road_choice(normal) {
         }
         group_of.get(road.group).append(option);
     }
+    road_choice.children[0].after(new Option(hidden_name, hidden_value));
     road_choice.value = chosen !== '' && Number(chosen) < roads.length ? chosen : '0';
     points.emit('roads');
 }
@@ -191,8 +232,9 @@ let steps = [];
 let at = -1;
 let shown_writes = 0;
 
+// A hidden road's length is not said until it is named.
 function position_said() {
-    return `step ${at + 1} of ${steps.length}`;
+    return ran_road.hidden ? `step ${at + 1}` : `step ${at + 1} of ${steps.length}`;
 }
 
 // The step's line is marked; on a step inside a helper, the script's line
@@ -289,7 +331,7 @@ function go_to(index) {
     at = Math.min(Math.max(index, 0), steps.length - 1);
     const step = steps[at];
     element('step-position').textContent = position_said();
-    element('step-words').textContent = words_of_step(step, shown_path());
+    element('step-words').textContent = words_of(step);
     element('drawing-words').textContent = drawing_said(step);
     draw(svg, step.state, svg.parentElement.clientWidth, step.changed, shown_path());
     svg.dataset.step = String(at + 1);
@@ -344,8 +386,10 @@ function play() {
 // While the program runs, "Run again" does nothing; it is marked so rather
 // than disabled, since a disabled button would lose the keyboard's focus.
 let running = false;
-// The road of the run shown: the road chosen may since have changed.
+// The road of the run shown: the road chosen may since have changed. A hidden
+// road's is its name alone, and a token for its address, until it is named.
 let ran_road = {};
+let named_road = {};
 
 // Running: the road's record, the normal run's first where the roads are not yet known,
 // which is folded then to count them, and so comes with its steps.
@@ -355,11 +399,21 @@ async function record_of_chosen_road() {
         const record = await record_run({});
         normal = { record, steps: fold_record(record, source) };
         fill_road_choice(normal);
+        const decoder = new TextDecoder();
+        const text = record.map((event) => (event.type === 'write' && !event.refused ? decoder.decode(event.bytes, { stream: true }) : '')).join('');
+        transcript_lines = text.split('\n');
+        fit_terminal();
     }
-    // A version runs the normal road: the roads are the script's.
     const program = chosen_program;
-    const road = program.id === '' ? { ...roads[Number(road_choice.value)], refuse_report: refuse_report.checked } : { ...roads[0], refuse_report: false };
-    ran_road = road;
+    // A version runs the normal road alone: the roads, the hidden one too, are the script's.
+    const hidden = program.id !== '' || road_choice.value !== hidden_value ? undefined : (opening.road ?? Math.floor(Math.random() * roads.length));
+    opening.road = undefined;
+    const road =
+        program.id === ''
+            ? { ...roads[hidden ?? Number(road_choice.value)], refuse_report: refuse_report.checked }
+            : { ...roads[0], refuse_report: false };
+    named_road = road;
+    ran_road = hidden === undefined ? road : { name: hidden_name, hidden: true, token: token_of(hidden), refuse_report: road.refuse_report };
     points.emit('program', program);
     // The first run is the normal road's, unless another was chosen before it ended.
     const first_is_road = normal !== undefined && program.id === '' && road_choice.value === '0' && !road.refuse_report;
@@ -388,7 +442,7 @@ async function show_run() {
     // A step that the address asks for is shown first, once.
     const wanted = opening.step;
     opening.step = undefined;
-    go_to(wanted === undefined ? steps.length - 1 : Math.min(wanted, steps.length) - 1);
+    go_to(wanted === undefined ? (ran_road.hidden ? 0 : steps.length - 1) : Math.min(wanted, steps.length) - 1);
     await new Promise((resolve) => terminal.write('', resolve));
 }
 
@@ -472,18 +526,22 @@ element('step-view').addEventListener('keydown', (event) => {
     step_with(id);
 });
 // The drawing takes the frame's width: laid out again when that changes.
-new ResizeObserver(() => {
-    if (at >= 0) {
-        draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, shown_path());
-    }
-}).observe(svg.parentElement);
+new ResizeObserver(
+    in_next_frame(() => {
+        if (at >= 0) {
+            draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, shown_path());
+        }
+    }),
+).observe(svg.parentElement);
 
 // What the lesson's features take from the page: its steps and where it is,
 // the way to a step, and its declared extension points (web/extension_points.js).
 // It is frozen: a feature attaches through them, and replaces nothing.
 const points = extension_points();
-// The step that the page opens on, where its address names one (counted from 1).
-const opening = { step: undefined };
+// The step that the page opens on, where its address names one (counted from
+// 1), and the road that a hidden road's address names (its index).
+const opening = { step: undefined, road: undefined };
+const words_of = (step) => words_of_step(step, shown_path(), ran_road.hidden === true);
 const lesson = Object.freeze({
     steps: () => steps,
     at: () => at,
@@ -510,7 +568,12 @@ const lesson = Object.freeze({
     source_view,
     svg,
     pause,
-    words_of: (step) => words_of_step(step, shown_path()),
+    words_of,
+    // The hidden road named, at its end.
+    reveal_road() {
+        ran_road = named_road;
+        go_to(at);
+    },
     drawing_said,
     on: points.on,
     hold_forward: points.hold_forward,
@@ -522,6 +585,7 @@ install_step_address(lesson);
 install_jump(lesson);
 install_handout(lesson);
 install_save_drawing(lesson);
+install_hidden_road(lesson);
 install_mark_the_bug(lesson, install_program_choice(lesson));
 install_worksheet(lesson);
 

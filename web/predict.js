@@ -1,55 +1,53 @@
 // Predict: stepping forward onto a step that sets a reference or a cell's
-// next first asks where it will point, and onto the first raise, what happens
-// next. The view stays on the step before until the answer is given, so that
-// nothing of the step (its words, its drawing, its terminal) gives it away.
+// next first asks where it will point, and on a road that names its failure,
+// onto the step that fails, what the program does then. The view stays on the
+// step before until the answer is given, so that nothing of the step (its
+// words, its drawing, its terminal) gives it away.
 import { cell_named, entry_name } from './steps.js';
 import { repeats } from './state_repeats.js';
+import { failure_answer, failure_asked, failure_at, failure_choices, failure_said, failure_told } from './failure_question.js';
 
 const element = (id) => document.getElementById(id);
 
-// The question that stepping onto STEP asks, or none. A link's answer is the
-// address it will hold, or "null"; the first raise's, "raise". A step that
-// repeats an earlier one (a walk round a cycle) asks nothing again.
-export function question_of(steps, index) {
+// A store whose line spells what it stores ("= nullptr;") asks nothing.
+const spelled = (step) => step.args[1] === 'null' && /=\s*nullptr\s*;\s*$/.test(step.statement);
+
+// The question that stepping onto STEP asks on ROAD, or none. A link's answer
+// is the address it will hold, or "null"; a failure's, what the program does.
+// A step that repeats an earlier one (a walk round a cycle) asks nothing again.
+export function question_of(steps, index, road) {
     const step = steps[index];
     if (step === undefined || repeats(steps, index)) {
         return null;
     }
     const [first, second] = step.args;
-    if (step.kind === 'next' || (step.kind === 'ref' && step.changed.frame === entry_name)) {
+    const link = step.kind === 'next' || (step.kind === 'ref' && step.changed.frame === entry_name);
+    // A link into a drawing of no cell has one answer, null: no question.
+    if (link && !spelled(step) && step.before.order.length > 0) {
         return { kind: 'link', owner: first, reference: step.kind === 'ref', answer: second };
     }
-    const first_raise = steps.findIndex((s) => s.kind === 'raise');
-    if (index === first_raise) {
-        return { kind: 'what_next', answer: 'raise' };
-    }
-    return null;
+    const failure = road.hidden ? null : failure_at(steps, index);
+    return failure === null ? null : { kind: 'failure', failure, answer: failure_answer(failure) };
 }
 
-// The choices, in the order that the drawing before the step shows them: each cell, and null.
+// The choices, in the order that the drawing before the step shows them: each cell, and null, each named as the words name it.
 function choices_of(question, state) {
-    if (question.kind === 'what_next') {
-        return [
-            { value: 'line', said: 'the next line runs' },
-            { value: 'raise', said: 'a failure is raised, and the failure report follows' },
-        ];
+    if (question.kind === 'failure') {
+        return failure_choices(question.failure);
     }
-    return [
-        ...state.order.map((address) => ({ value: address, said: cell_named(state, address) })),
-        { value: 'null', said: 'null: no cell' },
-    ];
+    return [...state.order, null].map((address) => ({ value: address ?? 'null', said: cell_named(state, address) }));
 }
 
-function said_of(chosen, step) {
-    if (chosen === 'raise' || chosen === 'line') {
-        return chosen === 'raise' ? 'the failure report' : 'the next line';
+function said_of(question, chosen, step) {
+    if (question.kind === 'failure') {
+        return failure_said(question.failure, chosen);
     }
-    return chosen === 'null' ? 'null' : cell_named(step.before, chosen);
+    return cell_named(step.before, chosen === 'null' ? null : chosen);
 }
 
 function asked_in_words(question, step, view) {
-    if (question.kind === 'what_next') {
-        return 'What happens next: the next line, or the failure report?';
+    if (question.kind === 'failure') {
+        return failure_asked(step, question.failure, view.source_path);
     }
     const owner = question.reference ? question.owner : `the next of ${cell_named(step.before, question.owner)}`;
     const line = step.line === undefined ? '' : `Line ${step.line} runs next: ${step.statement} `;
@@ -65,15 +63,15 @@ export function install_predict(view) {
     let asked = new Set();
     let right = 0;
     let answered = 0;
-    let links_only = true;
     // The question open: the step it is for, and where the focus was.
     let open = null;
 
-    const tally = () => `${right} of ${answered} ${links_only ? 'links ' : ''}predicted`;
+    const tally = () => `${right} of ${answered} predictions right`;
 
     function close() {
         open = null;
         form.hidden = true;
+        legend.textContent = '';
         choices.replaceChildren();
         view.svg.classList.remove('asking');
     }
@@ -83,7 +81,6 @@ export function install_predict(view) {
         asked = new Set();
         right = 0;
         answered = 0;
-        links_only = true;
         said.textContent = '';
     }
 
@@ -96,15 +93,16 @@ export function install_predict(view) {
 
     function ask(index) {
         const steps = view.steps();
-        const question = question_of(steps, index);
+        const question = question_of(steps, index, view.ran());
         asked.add(index);
         open = { index, question, focus: document.activeElement };
         legend.textContent = asked_in_words(question, steps[index], view);
         form.dataset.owner = question.owner ?? '';
-        const buttons = choices_of(question, steps[index].before).map((choice, i) => {
+        // None is chosen for the learner.
+        const buttons = choices_of(question, steps[index].before).map((choice) => {
             const label = document.createElement('label');
             const radio = document.createElement('input');
-            Object.assign(radio, { type: 'radio', name: 'choice', value: choice.value, checked: i === 0 });
+            Object.assign(radio, { type: 'radio', name: 'choice', value: choice.value });
             label.append(radio, ` ${choice.said}`);
             return label;
         });
@@ -117,17 +115,20 @@ export function install_predict(view) {
     }
 
     function answer(chosen) {
+        if (chosen === undefined) {
+            said.textContent = 'Choose an answer first.';
+            return;
+        }
         const { index, question, focus } = open;
         close();
         const steps = view.steps();
         const good = chosen === question.answer;
         answered += 1;
         right += good ? 1 : 0;
-        links_only &&= question.kind === 'link';
         view.go_to(index);
         const words = view.words_of(steps[index]);
-        const why = question.kind === 'what_next' ? ` Why: on this road, ${view.ran().name}.` : '';
-        const verdict = good ? 'Right' : `Not this time (you said ${said_of(chosen, steps[index])})`;
+        const why = question.kind === 'failure' ? ` ${failure_told(steps, index, question.failure)}` : '';
+        const verdict = good ? 'Right' : `Not this time (you said ${said_of(question, chosen, steps[index])})`;
         const count = index === steps.length - 1 ? `The end of the road: ${tally()}.` : `${tally()}.`;
         said.textContent = `${verdict}: ${words}${why} ${count}`;
         if (focus instanceof HTMLElement && focus.isConnected) {
@@ -139,10 +140,10 @@ export function install_predict(view) {
     let forwarded_to = -1;
     view.hold_forward((next) => {
         if (open !== null) {
-            choices.querySelector('input:checked')?.focus();
+            (choices.querySelector('input:checked') ?? choices.querySelector('input')).focus();
             return true;
         }
-        if (on.checked && !asked.has(next) && question_of(view.steps(), next) !== null) {
+        if (on.checked && !asked.has(next) && question_of(view.steps(), next, view.ran()) !== null) {
             ask(next);
             return true;
         }
@@ -153,7 +154,7 @@ export function install_predict(view) {
     form.addEventListener('submit', (event) => {
         event.preventDefault();
         if (open !== null) {
-            answer(choices.querySelector('input:checked').value);
+            answer(choices.querySelector('input:checked')?.value);
         }
     });
     choices.addEventListener('change', mark_chosen);
@@ -161,7 +162,7 @@ export function install_predict(view) {
     choices.addEventListener('keydown', (event) => {
         if (event.key === 'Enter' && open !== null) {
             event.preventDefault();
-            answer(choices.querySelector('input:checked').value);
+            answer(choices.querySelector('input:checked')?.value);
         }
     });
     // A click or a touch on a cell in the drawing answers with it.

@@ -2,11 +2,17 @@
 // one is, the road, whether standard error refuses the report, and the step
 // shown: "#v=1.0.0&road=heap:3&step=45", "#v=1.0.0&program=never_linked&road=normal&step=12".
 // Opened, it lands there; stepping keeps it current without adding to the history.
+import { hidden_value, index_of } from './hidden_road.js';
+
 const element = (id) => document.getElementById(id);
 
-// A road as its address names it: "normal", "heap:3", "null:4", "write:6" or
-// "write:18-end" (that write refused, and every one after it).
+// A road as its address names it: "normal", "heap:3", "null:4", "write:6",
+// "write:18-end" (that write refused, and every one after it), or a hidden
+// road's "hidden:TOKEN" until it is named.
 export function road_id(road) {
+    if (road.hidden) {
+        return `hidden:${road.token}`;
+    }
     if (road.fault !== undefined) {
         return road.fault;
     }
@@ -58,13 +64,17 @@ export function install_step_address(view) {
         if (!asked.has('road')) {
             return;
         }
-        const index = view.roads().findIndex((road) => road_id(road) === asked.get('road'));
+        const [kind, token] = asked.get('road').split(':');
+        const hidden = kind === hidden_value ? index_of(token ?? '') : undefined;
+        const named = () => view.roads().findIndex((road) => road_id(road) === asked.get('road'));
+        const index = hidden === undefined ? named() : hidden < view.roads().length ? hidden : -1;
         if (index < 0) {
             notes.push(`There is no road "${asked.get('road')}": the normal run is shown, at its last step.`);
             wanted = undefined;
             view.opening.step = undefined;
         } else {
-            view.road_choice.value = String(index);
+            view.road_choice.value = hidden === undefined ? String(index) : hidden_value;
+            view.opening.road = hidden;
             view.refuse_report.checked = asked.get('report') === 'refused';
         }
         asked.delete('road');
@@ -79,7 +89,8 @@ export function install_step_address(view) {
         first_run = false;
         const count = view.steps().length;
         if (wanted !== undefined && wanted > count) {
-            notes.push(`This road has ${count} steps, not ${wanted}: its last step is shown.`);
+            const has = view.ran().hidden ? `fewer steps than ${wanted}` : `${count} steps, not ${wanted}`;
+            notes.push(`This road has ${has}: its last step is shown.`);
         }
         note.textContent = notes.join(' ');
     });

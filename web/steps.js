@@ -557,10 +557,14 @@ function holding_said(state, address) {
 const check_explained =
     'access_check is this program’s own check before a read through a reference: plain C++ makes none, and a read through null is undefined behaviour';
 
-function check_said(step, first_check) {
+// A check that the road makes find null says so; on a hidden road, only what it found.
+function check_said(step, first_check, hidden) {
     const [name, held, seen] = step.args;
     const what = name === '-' ? 'access_check' : `access_check(${name})`;
     const explained = first_check ? ` (${check_explained})` : '';
+    if (seen === 'null' && held !== 'null' && hidden) {
+        return `${what} finds null, though ${name} ${holding_said(step.state, held)}: it fails${explained}`;
+    }
     if (seen === 'null' && held !== 'null') {
         return `this road makes ${what} fail on purpose: ${name} ${holding_said(step.state, held)}, but the check is made to find null, so it fails${explained}`;
     }
@@ -617,7 +621,7 @@ function stopped_said(step) {
 const cells_kept = (state) =>
     `${state.cells.length === 1 ? 'its one cell stays' : `its ${state.cells.length} cells stay`} allocated until the process ends: the program never gives them back`;
 
-function what_happened(step) {
+function what_happened(step, hidden) {
     const [first, second] = step.args;
     switch (step.kind) {
         case 'cell':
@@ -629,7 +633,7 @@ function what_happened(step) {
         case 'ref':
             return ref_said(step);
         case 'check':
-            return check_said(step, step.first_check);
+            return check_said(step, step.first_check, hidden);
         case 'test':
             return test_said(step);
         case 'enter':
@@ -655,9 +659,10 @@ function what_happened(step) {
 
 // "line 74: head->next = new_cell; the cell of 14 now refers to the cell of 21";
 // inside a helper, "line 24, in create_cell, called from line 52: ..."; a step
-// of the run frame names its file and line, outside the script.
-export function words_of_step(step, source_path) {
-    const what = what_happened(step);
+// of the run frame names its file and line, outside the script. On a hidden
+// road (HIDDEN), nothing says what the road made fail.
+export function words_of_step(step, source_path, hidden = false) {
+    const what = what_happened(step, hidden);
     if (step.line !== undefined) {
         const frame = step.state.frames[0];
         const where = step.caller_line === undefined ? `line ${step.line}` : `line ${step.line}, in ${frame.name}, called from line ${step.caller_line}`;

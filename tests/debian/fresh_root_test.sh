@@ -213,7 +213,19 @@ status=0
 wait "$test_pid" || status=$?
 wait "$shown_pid" || true
 if [ "$status" -ne 0 ]; then
-  tail -n 60 "$work/test.log" >&2
+  # The reproducible stage's report of a failure, with reprotest's own lines,
+  # is longer than the tail, so that stage's output is shown whole; reprotest's
+  # log is kept here, as the root is removed.
+  if grep -q '^the reproducible stage failed' "$work/test.log"; then
+    awk '/^== reproducible$/ { n = 0 } { kept[n++] = $0 } END { for (i = 0; i < n; i++) print kept[i] }' "$work/test.log" >&2
+  else
+    tail -n 60 "$work/test.log" >&2
+  fi
+  reprotest_log=$root/root/kelbo12/build/reproducible/reprotest.log
+  if [ -f "$reprotest_log" ]; then
+    cp "$reprotest_log" "$work/reprotest.log"
+    echo "the root's reprotest log is kept as $work/reprotest.log" >&2
+  fi
   fail "scripts/test.sh --release-tools ended with status $status in the Debian $codename root (its log: $work/test.log)"
 fi
 grep -qE '^total: [0-9]+ passed, 0 failed, [0-9]+ skipped$' "$work/test.log" || fail "scripts/test.sh --release-tools printed no total"

@@ -194,9 +194,9 @@ async function builds(module, node_modules, version, page) {
         const frame = page_files(join(root, 'web'))
             .find((file) => file.name === 'page.js')
             .sites.find((site) => site.operator === 'string' && site.before === "'terminal-frame'");
-        const broken = by_hand(text, { id: 'page.broken', at: 'const columns = 141;', before: ';', after: '(' });
-        const spaced = by_hand(text, { id: 'page.spaced', at: 'const columns = 141;', before: ' ', after: '   ' });
-        const never = by_hand(text, { id: 'page.never', at: 'const rows = 13;', before: '13', after: '14' });
+        const broken = by_hand(text, { id: 'page.broken', at: 'const least_rows = 13;', before: ';', after: '(' });
+        const spaced = by_hand(text, { id: 'page.spaced', at: 'const least_rows = 13;', before: ' ', after: '   ' });
+        const never = by_hand(text, { id: 'page.never', at: 'const least_rows = 13;', before: '13', after: '14' });
         const draws = [{ name: 'page.js', quota: 1, order: [broken, spaced, frame, never] }];
         const { chosen, rejected } = await chosen_mutants(trees, draws, work, 2, new Set(['tests/wasi']), unmutated.page);
         assert.deepEqual(

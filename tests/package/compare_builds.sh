@@ -62,7 +62,13 @@ for build in "$control" "$varied"; do
     case $file in
       *.deb) dpkg-deb -R "$build/$file" "$unpacked" ;;
       *.zip) unzip -q "$build/$file" -d "$unpacked" ;;
-      *.rpm) (cd "$unpacked" && rpm2cpio "$build/$file" | cpio -idm --quiet) ;;
+      *.rpm)
+        # rpm 4.20's rpm2cpio writes 10240-byte blocks, the last padded after
+        # the archive's end, where cpio stops reading and exits: through a
+        # pipe, rpm2cpio was now and then ended by SIGPIPE in that last write.
+        rpm2cpio "$build/$file" >"$report_dir/payload.cpio"
+        (cd "$unpacked" && cpio -idm --quiet <"$report_dir/payload.cpio")
+        ;;
       *.tar.gz) tar -xzf "$build/$file" -C "$unpacked" ;;
     esac
     leaked_path "$file" "$build/$file" >>"$leaks"

@@ -313,10 +313,19 @@ if [ "$status" -eq 125 ] && [[ $refused_mount =~ /reprotest\.[A-Za-z0-9]{6}/[^/]
   status=0
 fi
 if [ "$status" -ne 0 ]; then
-  [ -f "$comparison" ] || tail -n 40 "$log" >&2
-  # A refusal of its cleanup lies far above the script that it prints last.
-  refused=$(grep -m 1 -E 'fusermount3?: failed to unmount ' "$log" || true)
-  [ -z "$refused" ] || echo "reprotest's cleanup could not unmount the varied build's disorderfs mount: $refused" >&2
+  # Status 125 is any exception of reprotest's own: a cleanup command that
+  # failed, or a comparison that ended with neither 0 nor 1. What its cleanup
+  # commands wrote lies far above the end of the log, and a root that fails
+  # is removed with the log, so both are shown.
+  cleanup_error='(^|/)(rm|rmdir|mv|chown|umount|fusermount3?): |^cleanup failed with exit code '
+  if grep -qE "$cleanup_error" "$log"; then
+    echo "reprotest's cleanup commands wrote:" >&2
+    grep -E "$cleanup_error" "$log" | sed 's/^/  /' >&2
+  else
+    echo "reprotest's cleanup commands wrote no error" >&2
+  fi
+  echo "the last 60 lines of reprotest's log:" >&2
+  tail -n 60 "$log" | sed 's/^/  /' >&2
   fail "reprotest ended with status $status (its log: $log)"
 fi
 grep -q '^the same .* files from the control build and the varied build' "$comparison" ||

@@ -2,7 +2,8 @@
 // WebDriver BiDi) with the page's own puppeteer-core, for page_checks.mjs.
 // Every request but the page's own (and its data: URLs) is refused and noted, and so is every error
 // in the browser's console. The phone size is a phone's: 390x844 at two device
-// pixels to the CSS pixel, with touch (Firefox takes the pixel ratio alone).
+// pixels to the CSS pixel, with touch (Firefox takes the pixel ratio alone);
+// its screenshots are taken at one device pixel to the CSS pixel, as every other.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -128,7 +129,15 @@ export async function launch(engine, executable, node_modules, page_url, also = 
         },
         click: (selector) => page.click(selector),
         async screenshot(path) {
+            const viewport = page.viewport();
+            if ((viewport?.deviceScaleFactor ?? 1) === 1) {
+                await page.screenshot({ path });
+                return;
+            }
+            await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
             await page.screenshot({ path });
+            await page.setViewport(viewport);
         },
         problems: () => problems,
         async close() {

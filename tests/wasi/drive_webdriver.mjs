@@ -127,6 +127,10 @@ export async function launch(webdriver, minibrowser) {
             XDG_CONFIG_HOME: join(home, 'config'),
             XDG_CACHE_HOME: join(home, 'cache'),
             XDG_DATA_HOME: join(home, 'data'),
+            // Xvfb has no GPU: with its tiles painted through Mesa's software GL (llvmpipe) as well as
+            // composited there, WebKitGTK's web process crashed in that GL now and then under load.
+            // Painted on the CPU, only the compositor uses it.
+            WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
             // A fresh profile each time: a cache of shaders would only be written.
             MESA_SHADER_CACHE_DISABLE: 'true',
         };

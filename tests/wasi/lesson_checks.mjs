@@ -2,39 +2,40 @@
 // page_checks.mjs describes it (and enter_frame, leave_frame; tap, pdf and
 // media where the driver has them). Each road is first walked with Predict
 // off: what each step shows then is what the checks hold the page to. With
-// Predict on, a question must come exactly on the steps whose words say that
-// a reference or a next now refers somewhere, and on a failure road's first
-// raise; while it is open, the page must show the step before, exactly; the
-// right answer is read from the drawing of the step itself.
+// Predict on, a question must come exactly where predict_checks.mjs finds one
+// due (a link that its line does not spell, a road's failure); while it is
+// open, the page must show the step before, exactly; the right answer is read
+// from the drawing of the step itself.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { axe_violations_said, focused_in_page, heard_in_page, listen_in_page } from './page_checks.mjs';
 import { install_reader, named_states } from './steps_checks.mjs';
+import {
+    asked_in_page,
+    check_failure_questions,
+    check_hidden_road,
+    failure_answer,
+    install_predict_reader,
+    question_faults,
+    questions_due,
+} from './predict_checks.mjs';
 import { check_jump_to_last_line } from './jump_lines_checks.mjs';
+import { check_links_to_write_roads } from './link_roads_checks.mjs';
+import { legend_fault, legend_in_page, terminal_faults, terminal_in_page } from './fit_checks.mjs';
+import { check_no_tally_unanswered } from './predict_tally_checks.mjs';
+import { check_link_to_last_step } from './link_last_step_checks.mjs';
+import { check_run_again_while_running } from './run_during_run_checks.mjs';
+import { check_keys_in_controls } from './keys_in_controls_checks.mjs';
+import { check_handout_heading } from './handout_heading_checks.mjs';
+import { check_cursor_scroll } from './cursor_scroll_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
-// A helper's own reference (create_cell's created, put_value's c) is no question of the script's.
-const links = /(?<!\b(?:created|c)) now refers to|\bnow is null\b|\b(head|new_cell|current) is now null\.$|\b(head|new_cell|current) is declared here/;
 const controls = [
     '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#step-slider', '#predict', '#link-step', '#save-drawing',
 ];
 
-// In the page: the question open, if one is, with its choices and where the focus is.
-function question_in_page() {
-    const form = document.getElementById('question');
-    if (form.hidden) {
-        return null;
-    }
-    const focused = document.activeElement;
-    return {
-        words: document.getElementById('question-words').textContent,
-        owner: form.dataset.owner,
-        choices: [...form.querySelectorAll('input[name="choice"]')].map((radio) => radio.value),
-        checked: form.querySelector('input[name="choice"]:checked')?.value ?? null,
-        focus_on_choice: focused !== null && focused.name === 'choice',
-    };
-}
+const question_in_page = asked_in_page;
 
 // The line that the source marks at this step: the step's own, or the one the run left the file from.
 function marked_line_in_page() {
@@ -66,16 +67,19 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
     async function loaded(what) {
         await driver.evaluate(listen_in_page);
         await driver.evaluate(install_reader);
+        await driver.evaluate(install_predict_reader);
         return ended(what);
     }
-    // A new address in the same page is only a move within it: the page is then loaded again.
+    // A new address in the same page is only a move within it, which the page's own rewrite of its
+    // address, still waiting, may undo: the page is left first, and the address opened anew.
     // It opens on a step that may not be the last, where no status is said: it has landed once the
     // terminal shows the step drawn.
     async function open_at(fragment, what) {
+        await driver.open('about:blank');
         await driver.open(`${url}#${fragment}`);
-        await driver.reload();
         await driver.evaluate(listen_in_page);
         await driver.evaluate(install_reader);
+        await driver.evaluate(install_predict_reader);
         const deadline = Date.now() + 30000;
         while ((await driver.evaluate(() => document.getElementById('drawing').dataset.step ?? null)) === null) {
             if (Date.now() > deadline) {
@@ -117,6 +121,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             .filter((key) => !same(a[key], b[key]))
             .map((key) => `${key}: ${JSON.stringify(a[key]).slice(0, 300)} where ${JSON.stringify(b[key]).slice(0, 300)} was expected`)
             .join('; ');
+    let source_lines = [];
     const position_of = (shown) => Number(/^step (\d+)/.exec(shown.position)[1]) - 1;
 
     // The answer that the drawing of STEP gives to a question about OWNER.
@@ -135,15 +140,14 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 on.click();
             }
         });
-        const first_raise = plain.findIndex((s) => / is raised/.test(s.words));
+        const due = questions_due(plain, source_lines);
         let asked = 0;
         let right = 0;
         for (let i = 1; i < plain.length; ++i) {
             await driver.click('#step-forward');
             const question = await driver.evaluate(question_in_page);
-            const should = links.test(plain[i].words) || i === first_raise;
             check(
-                (question !== null) === should,
+                (question !== null) === (due[i] !== null),
                 `${what}: stepping onto ${plain[i].position} (${plain[i].words}) ${question === null ? 'asks nothing' : `asks "${question?.words}"`}`,
             );
             if (question === null) {
@@ -153,16 +157,25 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 );
                 continue;
             }
+            if (due[i] === null) {
+                // Asked where nothing is due: left unanswered, and the step reached again without it.
+                for (const id of ['#step-back', '#step-forward', '#step-forward']) {
+                    await driver.click(id);
+                }
+                continue;
+            }
             const open = await reader('now');
             check(
                 same(without_line(open), without_line(plain[i - 1])),
                 `${what}: while the question for ${plain[i].position} is open, the page shows ${JSON.stringify(open)}\nnot the step before ${JSON.stringify(plain[i - 1])}`,
             );
             check(question.focus_on_choice, `${what}: the question for ${plain[i].position} does not take the focus to its choices`);
-            const answer = i === first_raise ? 'raise' : answer_in(plain[i], question.owner);
-            if (i === first_raise) {
-                check(same(question.choices, ['line', 'raise']), `${what}: the question before the raise offers ${question.choices}`);
-            } else {
+            for (const fault of question_faults(question, plain[i - 1], due[i])) {
+                failures.push(`${what}, ${plain[i].position}: ${fault}`);
+            }
+            const failure = due[i] !== 'link';
+            const answer = failure ? failure_answer(due[i]) : answer_in(plain[i], question.owner);
+            if (!failure) {
                 // The question names the line of the step it asks about, as the source marks it, and quotes that line.
                 const quoted = await driver.evaluate((n) => document.querySelector(`#source [data-line="${n}"]`)?.textContent.replace(/^ *\d+ /, '').trim(), plain[i].line);
                 check(
@@ -179,6 +192,8 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             if (click && chosen !== 'null' && question.owner !== '' && asked % 3 === 1) {
                 await driver.click(`#drawing .cell[data-address="${chosen}"] .body`);
             } else {
+                // The focus is on the first choice, none chosen: Space chooses it, and the arrows move on.
+                await driver.press('Space', false);
                 for (let k = 0; k < question.choices.length && (await driver.evaluate(question_in_page)).checked !== chosen; ++k) {
                     await driver.press('ArrowDown', false);
                 }
@@ -197,30 +212,40 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 verdict.startsWith(expected) && verdict.includes(plain[i].words),
                 `${what}: answered ${chosen} for ${plain[i].position}, the page says "${verdict}", not ${expected} with "${plain[i].words}"`,
             );
-            if (i === first_raise) {
-                check(/Why: on this road, /.test(verdict), `${what}: after the raise the page does not say why: "${verdict}"`);
+            if (failure) {
+                check(/ Why: /.test(verdict), `${what}: after the failure question the page does not say why: "${verdict}"`);
             }
         }
         return { asked, right };
     }
 
     async function predict_checks(plain) {
-        const links_of_run = plain.filter((s) => links.test(s.words)).length;
+        const due = questions_due(plain, source_lines);
+        const links_of_run = due.filter((kind) => kind === 'link').length;
+        // The stores whose line spells them (lines 24, 43 to 45, 56 and 68) are drawn as links, and asked nothing.
+        const spelled = plain.flatMap((s, i) => (due[i] === null && s.drawn.marked.some((m) => m.startsWith('next of ') || s.drawn.ref_names.includes(m)) ? [s.line] : []));
+        check(
+            [24, 43, 44, 45, 56, 68].every((line) => spelled.includes(line)),
+            `${desktop.name}: the links drawn but not due are at lines ${[...new Set(spelled)]}, not the stores of nullptr`,
+        );
         const all_right = await predict_road(plain, `${desktop.name}, the normal run predicted`, { click: true });
         const end = await said('predict-said');
         check(
-            all_right.asked === links_of_run && end.includes(`The end of the road: ${links_of_run} of ${links_of_run} links predicted.`),
+            all_right.asked === links_of_run && end.includes(`The end of the road: ${links_of_run} of ${links_of_run} predictions right.`),
             `${desktop.name}: all ${links_of_run} links predicted, the page ends with "${end}" (${all_right.asked} asked)`,
         );
         // Asked once for each run: none again after First, Back, Last or Play.
-        await driver.click('#step-first');
-        await driver.click('#step-forward');
-        await driver.click('#step-forward');
-        await driver.click('#step-forward');
-        await driver.click('#step-back');
-        await driver.click('#step-forward');
+        const first_asked = due.indexOf('link');
+        await driver.evaluate((value) => {
+            const slider = document.getElementById('step-slider');
+            slider.value = String(value);
+            slider.dispatchEvent(new Event('input'));
+        }, first_asked);
+        for (const id of ['#step-forward', '#step-back', '#step-forward']) {
+            await driver.click(id);
+        }
         check(
-            (await driver.evaluate(question_in_page)) === null && (await reader('now')).position === plain[3].position,
+            (await driver.evaluate(question_in_page)) === null && (await reader('now')).position === plain[first_asked].position,
             `${desktop.name}: a step asked once is asked again`,
         );
         await driver.click('#step-last');
@@ -234,7 +259,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         check((await said('predict-said')) === '', `${desktop.name}: after Run again the tally is still said`);
         const one_wrong = await predict_road(plain, `${desktop.name}, one wrong`, { wrong: 4 });
         const tally = await said('predict-said');
-        const expected = `The end of the road: ${one_wrong.right} of ${one_wrong.asked} links predicted.`;
+        const expected = `The end of the road: ${one_wrong.right} of ${one_wrong.asked} predictions right.`;
         check(
             one_wrong.asked > 4 && tally.includes(expected),
             `${desktop.name}: one wrong, the page ends with "${tally}", not "${expected}"`,
@@ -279,12 +304,12 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         const road = await predict_road(plain, `${desktop.name}, check 4 (line 96) finds null, predicted`);
         const end = await said('predict-said');
         check(
-            road.asked > 0 && end.includes(`The end of the road: ${road.right} of ${road.asked} predicted.`),
+            road.asked > 0 && end.includes(`The end of the road: ${road.right} of ${road.asked} predictions right.`),
             `${desktop.name}: the failure road predicted ends with "${end}"`,
         );
-        await driver.evaluate(() => {
-            document.getElementById('road').value = '0';
-        });
+        const lesson = { driver, reader, check, said, same, without_line, run_again, axe, screenshots, prefix, desktop, source_lines, pause, open_at };
+        await check_hidden_road(lesson, plain);
+        await check_failure_questions(lesson);
     }
 
     // Links: to a step on a failure road, from this version and another, and ones that name nothing.
@@ -296,7 +321,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         const chosen = await driver.evaluate(() => document.querySelector('#road option:checked').dataset.fault ?? null);
         check(
             chosen === 'heap:3' && same(without_line(opened), without_line(plain[19])),
-            `${desktop.name}: the link ${fragment} opens ${opened.position} of road ${chosen}, not step 20 of heap:3`,
+            `${desktop.name}: the link ${fragment} opens ${opened.position} of road ${chosen}, not step 20 of heap:3: ${differs(without_line(opened), without_line(plain[19]))}`,
         );
         check((await said('lesson-note')) === '', `${desktop.name}: a link from this version says "${await said('lesson-note')}"`);
         // Stepping keeps the address current, and adds nothing to the history.
@@ -357,6 +382,7 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 `${desktop.name}: ${c.fragment} opens ${shown.position} on road ${road}, saying "${note}"`,
             );
         }
+        await check_links_to_write_roads(driver, { check, open_at, said, url, version, what: desktop.name });
     }
 
     // The jump to line 96 from the source, by the keyboard, wrapping round; and the slider.
@@ -550,16 +576,22 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
                 from = found >= 0 ? found + part.length : from;
             }
         });
+        // The run's end, after its last distinct state: its step and words.
+        const end = `The end, at step ${plain.length} of ${plain.length} ${plain.at(-1).words.replace(/\s+/g, ' ')}`;
+        check(text.indexOf(end, from) >= 0, `the printed handout does not end with "${end}"`);
         for (const control of ['Run again', 'Forward', 'Predict', 'Link to this step', 'Save drawing', 'Road:', 'First']) {
             check(!text.includes(control), `the printed handout shows "${control}"`);
         }
     }
 
     // In a parent page's iframe: the step view alone, stepped there by the keyboard.
-    async function embed_checks() {
+    async function embed_checks(transcript) {
+        // Tall enough for the screenshot to show the iframe whole.
+        await driver.set_size(desktop.width, 720, false);
         await driver.open(parent_url);
         await driver.enter_frame('iframe');
         await loaded('embedded');
+        failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, true).map((f) => `embedded: ${f}`));
         const view = await driver.evaluate(() => {
             const shown = (selector) => {
                 const r = document.querySelector(selector).getBoundingClientRect();
@@ -622,6 +654,8 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
             `${phone.name}: the question for head->next = new_cell is ${JSON.stringify(question)}`,
         );
         await driver.evaluate(() => document.getElementById('question').scrollIntoView({ block: 'start' }));
+        const legend = legend_fault(await driver.evaluate(legend_in_page), 2);
+        check(legend === null, `${phone.name}: ${legend}`);
         await axe(`${phone.name}, a question open`);
         await reader('painted');
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}-question.png`));
@@ -641,20 +675,27 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         await driver.set_size(desktop.width, desktop.height, false);
         await driver.open(url);
         await loaded(desktop.name);
+        source_lines = await driver.evaluate(() => document.getElementById('kelbo12-source').textContent.replace(/^\n/, '').split('\n'));
         const plain = await walk_plainly();
+        failures.push(...(await check_no_tally_unanswered(driver, desktop.name)));
         await keyboard_walk(`${desktop.name}, no question`, controls.concat('#source'));
         await predict_checks(plain);
         await driver.click('#step-first');
         await jump_checks(plain);
+        failures.push(...(await check_cursor_scroll(driver, desktop.name)));
         await save_drawing_check(plain);
         if (driver.pdf !== undefined) {
             await print_checks(plain);
         }
         await failure_road_checks();
+        failures.push(...(await check_run_again_while_running(driver, desktop.name)));
+        failures.push(...(await check_handout_heading(driver, desktop.name)));
+        failures.push(...(await check_keys_in_controls(driver, plain, desktop.name)));
         await heard(desktop.name);
         await link_checks();
+        failures.push(...(await check_link_to_last_step(driver, { open_at, version }, desktop.name)));
         await heard(`${desktop.name}, links`);
-        await embed_checks();
+        await embed_checks(plain.at(-1).narration);
         await phone_question(plain);
     } catch (error) {
         failures.push(error.stack ?? error.message);

@@ -2,7 +2,7 @@
 // Opens a copy of kelbo12.html in one browser (browser_session.mjs: ENGINE,
 // ORIGIN, BROWSER and WEBDRIVER as there), beside a course's page that embeds
 // it in an iframe, and runs lesson_checks.mjs: Predict on the normal run and
-// on a failure road, links to steps, the jump to a line and the slider, the
+// on failure roads, the hidden road (predict_checks.mjs), links to steps, the jump to a line and the slider, the
 // saved drawing, the embedded view, and in Chromium the printed handout. Its
 // screenshots, and Chromium's PDF of the handout, go to SCREENSHOT_FOLDER.
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -53,7 +53,7 @@ if (failures.length > 0) {
     process.exit(1);
 }
 process.stdout.write(
-    `the lesson in ${browser_version} from ${page_url}: the normal run predicted right and once wrong, a failure road ` +
-        'predicted to its report, links to steps, the jump to line 96 and the slider, the saved drawing, the page in an iframe' +
+    `the lesson in ${browser_version} from ${page_url}: the normal run predicted right and once wrong, the failure questions ` +
+        'of a heap, a write, a check and a lost report road, the hidden road named and scored, links to steps, the jump to line 96 and the slider, the saved drawing, the page in an iframe' +
         `${engine === 'chromium' ? ', the printed handout' : ''}; no request but the pages, no console error, axe-core found nothing\n`,
 );

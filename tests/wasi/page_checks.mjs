@@ -11,17 +11,18 @@
 //   reduce_motion(reduce)           where the driver can: prefers-reduced-motion set or not
 // At a desktop size (1400x600) and a phone size (390x844), the terminal's rows,
 // read from xterm's buffer, must be the transcript, each at its row's left
-// edge; the status shown must be 0; and the same text must reach a screen
-// reader. At the desktop size the terminal is wide enough for the longest line
-// without scrolling; at the phone size the page does not scroll sideways, and
-// every row is in the terminal's view, whose frame scrolls sideways to the last
-// column. At both, axe-core finds nothing against WCAG 2.1 A and AA or its best
-// practices, and the keyboard alone walks the page: Tab and Shift+Tab visit
-// every control in order, and none keeps the focus; Enter and Space on "Run
-// again" run the program again and leave the focus there; and on a phone the
-// arrow keys slide the terminal. Nothing the page says in its console, no
-// error and no refusal by its Content-Security-Policy, and nothing it loads
-// besides itself, may be heard from its load on.
+// edge, a line longer than the terminal's columns wrapped at its last column;
+// the status shown must be 0; and the same text must reach a screen reader.
+// The terminal has the columns that its frame has room for, and no more, and
+// every row is in its view: at the desktop size the longest line fits without
+// wrapping; at the phone size the page and the terminal's frame do not scroll
+// sideways. At both, axe-core finds nothing against WCAG 2.1 A and AA or its
+// best practices, and the keyboard alone walks the page: Tab and Shift+Tab
+// visit every control in order, and none keeps the focus; Enter and Space on
+// "Run again" run the program again and leave the focus there. Nothing the
+// page says in its console, no error and no refusal by its
+// Content-Security-Policy, and nothing it loads besides itself, may be heard
+// from its load on.
 import { join } from 'node:path';
 
 // The run's controls, then the step view's: its buttons, the lesson's, and the source, which scrolls.
@@ -30,8 +31,8 @@ const controls = [
     '#step-slider', '#predict', '#link-step', '#save-drawing', '#source',
 ];
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls };
-// On a phone the terminal's frame scrolls, and so takes the focus, for the arrow keys.
-const phone = { name: '390x844', width: 390, height: 844, phone: true, controls: [...controls, '#terminal-frame'] };
+// On a phone too the terminal fits its frame: there is nothing to slide, and no stop for Tab.
+const phone = { name: '390x844', width: 390, height: 844, phone: true, controls };
 
 const axe_options = {
     runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
@@ -99,6 +100,7 @@ function shown_in_page() {
     }
     const frame = document.getElementById('terminal-frame');
     const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
+    const style = getComputedStyle(frame);
     return {
         rows,
         wrapped,
@@ -113,7 +115,7 @@ function shown_in_page() {
         viewport_height: window.innerHeight,
         frame_scroll_width: frame.scrollWidth,
         frame_client_width: frame.clientWidth,
-        frame_overflow: getComputedStyle(frame).overflowX,
+        frame_room: frame.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
         screen_width: screen.width,
         font_size: terminal.options.fontSize,
         heading: document.querySelector('h1').textContent,
@@ -157,21 +159,31 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         }
     }
     function check_run(view, what) {
-        check(
-            JSON.stringify(view.rows) === JSON.stringify(transcript_lines),
-            `${what}: the terminal's rows are not the transcript:\n${view.rows.map((r) => `  |${r}|`).join('\n')}`,
+        // Each line on its rows, cut at the last column as a terminal of that width wraps it.
+        const pieces = transcript_lines.map((line) =>
+            Array.from({ length: Math.max(1, Math.ceil(line.length / view.columns)) }, (_, k) => line.slice(k * view.columns, (k + 1) * view.columns)),
         );
-        check(view.wrapped.length === 0, `${what}: rows ${view.wrapped} are wrapped`);
+        const wrapped = pieces.flatMap((line) => line.map((_, k) => k > 0)).flatMap((continues, i) => (continues ? [i] : []));
+        check(
+            JSON.stringify(view.rows) === JSON.stringify(pieces.flat()),
+            `${what}: the terminal's rows (${view.columns} columns) are not the transcript:\n${view.rows.map((r) => `  |${r}|`).join('\n')}`,
+        );
+        check(JSON.stringify(view.wrapped) === JSON.stringify(wrapped), `${what}: rows ${view.wrapped} are wrapped, not ${wrapped}`);
+        // As many columns as the frame has room for: its screen fits, and one column more would not.
+        const column = view.screen_width / view.columns;
+        check(
+            view.screen_width <= view.frame_room + 0.5 && view.screen_width + column > view.frame_room - 1 && view.frame_scroll_width <= view.frame_client_width,
+            `${what}: the terminal's ${view.columns} columns take ${view.screen_width} px of its frame's ${view.frame_room} (${view.frame_scroll_width} px to scroll)`,
+        );
         check(view.status === '0', `${what}: the status shown is ${view.status}, not 0 (${view.status_text})`);
         check(view.status_text.includes('Exit status 0'), `${what}: the status line reads "${view.status_text}"`);
         check(view.narration === transcript, `${what}: the text for screen readers is not the transcript`);
         check(view.heading === 'kelbo12', `${what}: the heading is "${view.heading}"`);
         check(view.run_again === 'Run again', `${what}: there is no "Run again" button`);
-        check(view.columns >= longest_line, `${what}: the terminal has ${view.columns} columns, under ${longest_line}`);
         check(view.page_width <= view.viewport_width, `${what}: the page is ${view.page_width} px wide, wider than the screen`);
         check(view.font_size >= 12, `${what}: the terminal's font is ${view.font_size} px`);
         check(
-            view.scrolled_off === 0 && view.terminal_rows > transcript_lines.length,
+            view.scrolled_off === 0 && view.terminal_rows > view.rows.length,
             `${what}: not every row is in the terminal's view (${view.terminal_rows} rows, ${view.scrolled_off} scrolled off)`,
         );
     }
@@ -247,24 +259,6 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
             const focused = await driver.evaluate(focused_in_page);
             check(focused === '#run-again', `${size.name}: after ${key} on "Run again", the focus is on ${focused}`);
         }
-
-        if (size.controls.includes('#terminal-frame')) {
-            await driver.evaluate(() => {
-                const frame = document.getElementById('terminal-frame');
-                frame.scrollLeft = 0;
-                frame.focus();
-            });
-            for (let i = 0; i < 3; ++i) {
-                await driver.press('ArrowRight', false);
-            }
-            // A browser may slide it smoothly, over some frames.
-            let slid = 0;
-            for (const deadline = Date.now() + 2000; slid === 0 && Date.now() < deadline; ) {
-                await new Promise((resolve) => setTimeout(resolve, 50));
-                slid = await driver.evaluate(() => document.getElementById('terminal-frame').scrollLeft);
-            }
-            check(slid > 0, `${size.name}: the arrow keys do not slide the focused terminal sideways`);
-        }
     }
 
     // load_at(SIZE, LOAD): the page loaded by LOAD at SIZE, its run checked,
@@ -289,8 +283,8 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         // The desktop size first, as the page opens; then "Run again" by a click.
         const wide = await load_at(desktop, () => driver.open(url));
         check(
-            wide.frame_scroll_width <= wide.frame_client_width,
-            `${desktop.name}: the terminal's frame scrolls sideways (${wide.frame_scroll_width} > ${wide.frame_client_width} px)`,
+            wide.columns >= longest_line && wide.wrapped.length === 0,
+            `${desktop.name}: the terminal has ${wide.columns} columns, under the longest line's ${longest_line}`,
         );
         await driver.screenshot(join(screenshots, `${prefix}${desktop.name}.png`));
         await walk(desktop);
@@ -302,25 +296,12 @@ export async function check_page(driver, { url, transcript, axe_source, screensh
         // Opened anew: a reload would land on the step that the address now names.
         const narrow = await load_at(phone, () => driver.open(url));
         check(
-            ['auto', 'scroll'].includes(narrow.frame_overflow) && narrow.frame_scroll_width >= narrow.screen_width,
-            `${phone.name}: the terminal's last columns cannot be reached (overflow ${narrow.frame_overflow}, ` +
-                `${narrow.frame_scroll_width} of ${narrow.screen_width} px)`,
+            narrow.wrapped.length > 0,
+            `${phone.name}: the terminal has ${narrow.columns} columns, and the longest line (${longest_line}) wraps on none of its rows`,
         );
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}.png`));
         await walk(phone);
         axe_found[phone.name] = await axe(phone);
-        // Slid to its end, the frame shows the terminal's last column.
-        const slid = await driver.evaluate(() => {
-            const frame = document.getElementById('terminal-frame');
-            frame.scrollLeft = frame.scrollWidth;
-            const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
-            const view = frame.getBoundingClientRect();
-            return { screen_right: screen.right, frame_right: view.right, moved: frame.scrollLeft };
-        });
-        check(
-            slid.moved > 0 && slid.screen_right <= slid.frame_right,
-            `${phone.name}: slid to its end, the frame does not show the last column (${JSON.stringify(slid)})`,
-        );
         await heard(phone);
 
     } catch (error) {

@@ -10,9 +10,18 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { axe_violations_said, heard_in_page, listen_in_page } from './page_checks.mjs';
+import { check_layout_anew_at_the_first_step, check_play_to_the_end } from './view_control_checks.mjs';
+import { check_road_menu } from './road_menu_checks.mjs';
+import { check_arrows_apart, terminal_faults, terminal_in_page } from './fit_checks.mjs';
+import { check_new_cells_not_apart } from './new_cell_checks.mjs';
+import { check_frames_running } from './frame_running_checks.mjs';
+import { check_null_changes_outlined } from './null_change_checks.mjs';
+import { check_frame_outline } from './frame_outline_checks.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
+// What the drawing must show at each step of the normal run, at each size.
+const drawing_checks = [check_new_cells_not_apart, check_frames_running, check_null_changes_outlined, check_frame_outline];
 
 // The script's changes to its cells and references, in its order: each
 // reference from its declaration on, each field not set until its first
@@ -319,6 +328,21 @@ export function install_reader() {
             }
             return landing[0].address;
         };
+        // A next that refers to the cell drawn right after its own goes straight to it.
+        const wide = svg.dataset.layout === 'row';
+        for (const c of cells) {
+            const after = cells
+                .filter((d) => (wide ? d.rect.x > c.rect.x && d.rect.y === c.rect.y : d.rect.y > c.rect.y && d.rect.x === c.rect.x))
+                .sort((a, b) => (wide ? a.rect.x - b.rect.x : a.rect.y - b.rect.y))[0];
+            const path = [...svg.querySelectorAll('.arrow')].find((p) => inside(p.getPointAtLength(0), c.rect, 1));
+            if (after === undefined || path === undefined || !inside(path.getPointAtLength(path.getTotalLength()), after.rect, 2)) {
+                continue;
+            }
+            const [a, b] = [path.getPointAtLength(0), path.getPointAtLength(path.getTotalLength())];
+            if (path.getTotalLength() > Math.hypot(b.x - a.x, b.y - a.y) + 1) {
+                problems.push(`the arrow from ${c.address} to its neighbour ${after.address} does not go straight`);
+            }
+        }
         const frame = document.querySelector('.drawing-frame').getBoundingClientRect();
         const drawing = svg.getBoundingClientRect();
         if (!within(box(drawing), box(frame), 1)) {
@@ -351,16 +375,21 @@ export function install_reader() {
         };
     }
 
+    // Each row as the terminal holds it, and those that continue the row before, a line wrapped.
     function terminal_rows() {
         const buffer = globalThis.kelbo12_terminal.buffer.active;
         const rows = [];
+        const wrapped = [];
         for (let i = 0; i < buffer.length; ++i) {
             rows.push(buffer.getLine(i).translateToString(true));
+            if (buffer.getLine(i).isWrapped) {
+                wrapped.push(i);
+            }
         }
         while (rows.length > 0 && rows[rows.length - 1] === '') {
             rows.pop();
         }
-        return rows;
+        return { rows, wrapped };
     }
 
     // The text that the terminal shows marked, in reverse video, row after row.
@@ -391,7 +420,8 @@ export function install_reader() {
             caller: document.querySelector('#source .caller')?.dataset.line ?? null,
             terminal_marked: terminal_marked(),
             drawn: drawn(),
-            rows: terminal_rows(),
+            ...terminal_rows(),
+            columns: globalThis.kelbo12_terminal.cols,
             narration: document.getElementById('narration').textContent,
             status: status.dataset.status ?? null,
             status_text: status.textContent,
@@ -567,10 +597,13 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             for (const problem of s.drawn.problems) {
                 failures.push(`${what}, ${s.position}: ${problem}`);
             }
-            const lines = s.narration.replace(/\n$/, '').split('\n');
+            // Each line written on its rows, a line longer than the terminal's columns wrapped at its last column.
+            const lines = s.narration === '' ? [] : s.narration.replace(/\n$/, '').split('\n');
+            const rows = lines.map((line) => Array.from({ length: Math.max(1, Math.ceil(line.length / s.columns)) }, (_, k) => line.slice(k * s.columns, (k + 1) * s.columns)));
+            const wrapped = rows.flatMap((pieces) => pieces.map((_, k) => k > 0)).flatMap((continues, i) => (continues ? [i] : []));
             check(
-                same(s.rows, s.narration === '' ? [] : lines),
-                `${what}, ${s.position}: the terminal's rows are not what was written: ${JSON.stringify(s.rows)}`,
+                same(s.rows, rows.flat()) && same(s.wrapped, wrapped),
+                `${what}, ${s.position}: the terminal's rows (${s.columns} columns, ${JSON.stringify(s.wrapped)} wrapped) are not what was written: ${JSON.stringify(s.rows)}`,
             );
             const words = words_for(s.drawn);
             check(
@@ -726,6 +759,7 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             ['14-21', states.indexOf(state_after(14))],
             ['14-35-21', all.length - 1],
             ['create-cell-from-line-90', inside],
+            ['after-line-93', all.findIndex((s) => s.marked === '93')],
             ['insertion-line-96', insertion],
         ];
     };
@@ -837,6 +871,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         const all = await walk_all(desktop.name);
         check(same(all[all.length - 1], opened), `${desktop.name}: the page does not open at the last step`);
         check_normal_steps(all, desktop.name);
+        failures.push(...(await check_arrows_apart(driver, desktop.name, '93')));
+        for (const check_drawing of drawing_checks) {
+            failures.push(...(await check_drawing(driver, desktop.name)));
+        }
         check_back(all, await reader('walk', 'step-back', all.length - 1), `${desktop.name}, back`);
         await driver.click('#step-last');
         check(same(await reader('now'), all[all.length - 1]), `${desktop.name}: "Last" does not show the last step`);
@@ -878,6 +916,11 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
         await check_layout(desktop);
         await axe(`${desktop.name}, a middle step`);
 
+        await check_play_to_the_end(driver, all, { check, reader, same, what: desktop.name });
+        // A narrow window, not a phone: a phone's touch and pixel ratio would have Chromium load the page anew.
+        await check_layout_anew_at_the_first_step(driver, { check, reader, what: desktop.name, wide: desktop, narrow: { ...phone, phone: false } });
+        await check_road_menu(driver, { check, what: desktop.name });
+
         // One road of each kind, each ending where a line had begun, or every road.
         const one_of_each = [
             'the heap refuses cell 3',
@@ -908,6 +951,10 @@ export async function check_steps(driver, { url, transcript, source_dir, axe_sou
             await loaded_at(phone, () => driver.open(url));
             const narrow = await walk_all(phone.name);
             check_normal_steps(narrow, phone.name);
+            failures.push(...terminal_faults(await driver.evaluate(terminal_in_page), transcript, false).map((f) => `${phone.name}, the last step: ${f}`));
+            for (const check_drawing of drawing_checks) {
+                failures.push(...(await check_drawing(driver, phone.name)));
+            }
             check_back(narrow, await reader('walk', 'step-back', narrow.length - 1), `${phone.name}, back`);
             await screenshots_of(narrow, phone);
             await check_layout(phone);

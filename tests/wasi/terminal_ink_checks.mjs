@@ -16,6 +16,8 @@ import { read_png } from './png.mjs';
 
 // Tall enough that the terminal is in view whole under the step view.
 const size = { name: '1400x900', width: 1400, height: 900 };
+// As narrow as a phone, where the terminal's long lines wrap: the normal run is judged there too.
+const narrow = { name: '390x900', width: 390, height: 900 };
 // The normal run, and one road of each report the program can print.
 const roads = [
     { name: 'the normal run', option: '[value="0"]', shows: "The 'head' cell has value:" },
@@ -67,13 +69,16 @@ function terminal_in_page() {
                     const screen = frame.querySelector('.xterm-screen').getBoundingClientRect();
                     const buffer = terminal.buffer.active;
                     const rows = [];
+                    let wrapped = 0;
                     for (let i = 0; i < terminal.rows; ++i) {
                         rows.push(buffer.getLine(buffer.viewportY + i)?.translateToString(false) ?? '');
+                        wrapped += buffer.getLine(buffer.viewportY + i)?.isWrapped ? 1 : 0;
                     }
                     // xterm's public interface gives no cell size: its renderer's own.
                     const cell = terminal._core?._renderService?.dimensions?.css?.cell;
                     resolve({
                         rows,
+                        wrapped,
                         columns: terminal.cols,
                         cell: cell === undefined ? null : { width: cell.width, height: cell.height },
                         screen: { left: screen.left, top: screen.top, bottom: screen.bottom, right: screen.right },
@@ -240,6 +245,21 @@ export async function check_terminal_ink(driver, { url, screenshots, prefix }) {
             await new Promise((resolve) => setTimeout(resolve, 50));
         }
     }
+    // The screenshot PATH of the terminal VIEW, and the ink of its cells.
+    async function judge(view, what, path) {
+        await driver.screenshot(path);
+        const png = read_png(readFileSync(path));
+        const wrong_view = geometry_faults(png, view);
+        if (wrong_view.length > 0) {
+            failures.push(...wrong_view.map((fault) => `${what}: ${fault}`));
+            return;
+        }
+        const found = ink_faults(png, view);
+        failures.push(...found.faults.map((fault) => `${what} (${path}): ${fault}`));
+        for (const [kind, count] of Object.entries(found.judged)) {
+            judged[kind] += count;
+        }
+    }
     try {
         await driver.set_size(size.width, size.height, false);
         await driver.open(url);
@@ -257,22 +277,22 @@ export async function check_terminal_ink(driver, { url, screenshots, prefix }) {
                 failures.push(`${road.name}: the terminal does not show "${road.shows}":\n${shown}`);
                 continue;
             }
-            const path = join(screenshots, `${prefix}${index + 1}.png`);
-            await driver.screenshot(path);
-            const png = read_png(readFileSync(path));
-            const wrong_view = geometry_faults(png, view);
-            if (wrong_view.length > 0) {
-                failures.push(...wrong_view.map((fault) => `${road.name}: ${fault}`));
-                continue;
-            }
-            const found = ink_faults(png, view);
-            failures.push(...found.faults.map((fault) => `${road.name} (${path}): ${fault}`));
-            for (const [kind, count] of Object.entries(found.judged)) {
-                judged[kind] += count;
-            }
+            await judge(view, road.name, join(screenshots, `${prefix}${index + 1}.png`));
         }
         for (const problem of await driver.evaluate(heard_in_page)) {
             failures.push(`${size.name}: ${problem}`);
+        }
+        // The normal run again where its rows wrap: each wrapped row is judged as any other.
+        await driver.set_size(narrow.width, narrow.height, false);
+        await driver.open(url);
+        await driver.evaluate(listen_in_page);
+        const wrapped = await painted(`the normal run at ${narrow.name}`);
+        if (wrapped.wrapped === 0) {
+            failures.push(`${narrow.name}: no row of the terminal's ${wrapped.columns} columns is wrapped`);
+        }
+        await judge(wrapped, `the normal run at ${narrow.name}`, join(screenshots, `${prefix}${narrow.name}.png`));
+        for (const problem of await driver.evaluate(heard_in_page)) {
+            failures.push(`${narrow.name}: ${problem}`);
         }
     } catch (error) {
         failures.push(error.stack ?? error.message);
