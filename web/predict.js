@@ -14,16 +14,16 @@ const spelled = (step) => step.args[1] === 'null' && /=\s*nullptr\s*;\s*$/.test(
 
 // The question that stepping onto STEP asks on ROAD, or none. A link's answer
 // is the address it will hold, or "null"; a failure's, what the program does.
-// A step that repeats an earlier one (a walk round a cycle) asks nothing again.
+// A link that repeats an earlier step (a walk round a cycle) asks nothing again.
 export function question_of(steps, index, road) {
     const step = steps[index];
-    if (step === undefined || repeats(steps, index)) {
+    if (step === undefined) {
         return null;
     }
     const [first, second] = step.args;
     const link = step.kind === 'next' || (step.kind === 'ref' && step.changed.frame === entry_name);
     // A link into a drawing of no cell has one answer, null: no question.
-    if (link && !spelled(step) && step.before.order.length > 0) {
+    if (link && !spelled(step) && step.before.order.length > 0 && !repeats(steps, index)) {
         return { kind: 'link', owner: first, reference: step.kind === 'ref', answer: second };
     }
     const failure = road.hidden ? null : failure_at(steps, index);

@@ -1,5 +1,5 @@
-// The steps that only repeat what an earlier step did: its line, its report
-// and the state before and after it are an earlier step's. A walk round a
+// The steps that only repeat what an earlier step did: its place, its report,
+// its writes and the state before and after it are an earlier step's. A walk round a
 // cycle of cells does so at every turn after its second, for ever.
 const repeated_of = new WeakMap();
 
@@ -12,7 +12,8 @@ export function repeats(steps, index) {
     if (repeated === undefined) {
         const seen = new Set();
         repeated = steps.map((step) => {
-            const key = `${step.kind} ${step.line} ${step.args.join(' ')} ${state_key(step.before)} ${state_key(step.state)}`;
+            const place = step.place ?? step.within?.place;
+            const key = `${step.kind} ${place?.file}:${place?.line} ${step.args.join(' ')} ${JSON.stringify(step.pieces)} ${state_key(step.before)} ${state_key(step.state)}`;
             const again = seen.has(key);
             seen.add(key);
             return again;

@@ -18,7 +18,6 @@ import { line_of, rewind, second_walk } from './version_runs.mjs';
 
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false };
 const phone = { name: '390x844', width: 390, height: 844, phone: true };
-const columns = 141;
 const links = /(?<!\b(?:created|c)) now refers to|\bnow is null\b/;
 
 // Each version's last state with kelbo12 running, cells by their values, worked
@@ -66,8 +65,8 @@ function rows_beside(version, script, lines) {
     });
 }
 
-// The terminal's rows for TEXT: each line cut at the terminal's width.
-function rows_of(text) {
+// The terminal's rows for TEXT: each line cut at the terminal's width, COLUMNS.
+function rows_of(text, columns) {
     const rows = text.split('\n').flatMap((line) => (line === '' ? [''] : line.match(new RegExp(`.{1,${columns}}`, 'g'))));
     while (rows.length > 0 && rows.at(-1) === '') {
         rows.pop();
@@ -324,8 +323,9 @@ export async function check_find_the_bug(driver, { url, release, script, program
     async function check_terminal({ terminal }, what) {
         await driver.click('#step-last');
         const end = await reader('now');
+        const columns = await driver.evaluate(() => globalThis.kelbo12_terminal.cols);
         check(end.narration === terminal, `${what}: the terminal shows\n${JSON.stringify(end.narration)}\nnot\n${JSON.stringify(terminal)}`);
-        const rows = rows_of(terminal);
+        const rows = rows_of(terminal, columns);
         const first = end.rows.findIndex((row, i) => row !== rows[i]);
         check(
             first < 0 && end.rows.length === rows.length,
