@@ -13,13 +13,15 @@
 // out). It prints the median
 // over the loads of each, with their least and greatest. A copy of the page,
 // with a script that notes when the status is said put first in its head,
-// is what the browsers open; the page itself is not changed.
+// is what the browsers open; the page itself is not changed. PAGE may end
+// with a fragment that each load opens, such as kelbo12.html#program=wrong_order.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const [page_path, node_modules_given, loads_given, ...engines_given] = process.argv.slice(2);
+const [page_given, node_modules_given, loads_given, ...engines_given] = process.argv.slice(2);
+const [page_path, fragment] = (page_given ?? '').split('#');
 if (node_modules_given === undefined) {
     process.stderr.write('usage: page_timing.mjs PAGE NODE_MODULES [LOADS] [chromium|firefox|webkit...]\n');
     process.exit(2);
@@ -95,20 +97,24 @@ try {
     const page = readFileSync(page_path, 'utf8').replace('<head>', `<head>\n<script>(${note_status})();</script>`);
     const copy = join(folder, 'kelbo12.html');
     writeFileSync(copy, page);
-    const url = pathToFileURL(copy).href;
-    process.stdout.write(`${page_path}: ${readFileSync(page_path).length} bytes, ${loads} loads in each engine at 1400x600\n`);
+    const url = `${pathToFileURL(copy).href}${fragment === undefined ? '' : `#${fragment}`}`;
+    process.stdout.write(`${page_given}: ${readFileSync(page_path).length} bytes, ${loads} loads in each engine at 1400x600\n`);
     for (const engine of engines) {
         const driver =
             engine === 'webkit'
                 ? await (await import(join(tests, 'drive_webdriver.mjs'))).launch(...browsers.webkit)
-                : await (await import(join(tests, 'drive_puppeteer.mjs'))).launch(engine, browsers[engine][0], node_modules, url);
+                : await (await import(join(tests, 'drive_puppeteer.mjs'))).launch(engine, browsers[engine][0], node_modules, url.replace(/#.*$/, ''));
         const shown = [];
         const step_medians = { off: [], on: [] };
         const step_greatest = { off: 0, on: 0 };
         try {
             await driver.set_size(1400, 600, false);
             for (let i = 0; i < loads; ++i) {
-                // Opened anew each time: a reload would open the step that the address now names.
+                // Opened anew each time: a reload would open the step that the address now names,
+                // and a fragment alone changed would load nothing.
+                if (fragment !== undefined) {
+                    await driver.open('about:blank');
+                }
                 await driver.open(url);
                 let said;
                 for (const deadline = Date.now() + 30000; said === undefined || said === null; ) {

@@ -86,6 +86,9 @@ function arrow(parent, d, from, to, changed) {
 function next_arrow(parent, wide, slots, at, target, ends, changed) {
     const [from_slot, to_slot] = slots;
     const [from, to] = ends;
+    if (to_slot === from_slot) {
+        return self_arrow(parent, wide, at, ends, changed);
+    }
     if (wide) {
         const start = { x: at.x + value_width + (cell_width - value_width) / 2, y: at.y + cell_height / 2 };
         if (to_slot === from_slot + 1) {
@@ -104,6 +107,17 @@ function next_arrow(parent, wide, slots, at, target, ends, changed) {
     const a = at.y + cell_height / 2;
     const b = target.y + cell_height / 2;
     return arrow(parent, `M${side} ${a} C${side + 44} ${a} ${side + 44} ${b} ${side} ${b}`, from, to, changed);
+}
+
+// A cell whose next refers to itself: a loop out of its right side and back
+// onto its top (a row) or its right edge (a column), in the gap beside it.
+function self_arrow(parent, wide, at, [from, to], changed) {
+    const x = at.x + value_width + (cell_width - value_width) / 2;
+    const side = at.x + cell_width;
+    const d = wide
+        ? `M${x} ${at.y + cell_height / 2} C${side + 46} ${at.y + cell_height / 2} ${side + 34} ${at.y - 46} ${side - 14} ${at.y}`
+        : `M${x} ${at.y + cell_height} C${x} ${at.y + cell_height + 30} ${side + 44} ${at.y + cell_height + 12} ${side} ${at.y + 12}`;
+    return arrow(parent, d, from, to, changed);
 }
 
 // A path through POINTS, its corners rounded.

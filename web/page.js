@@ -16,6 +16,9 @@ import { install_jump } from './jump.js';
 import { install_handout } from './handout.js';
 import { install_save_drawing } from './save_drawing.js';
 import { install_embed } from './embed.js';
+import { install_program_choice } from './program_choice.js';
+import { install_mark_the_bug } from './mark_the_bug.js';
+import { install_worksheet } from './worksheet.js';
 import { hidden_name, hidden_value, install_hidden_road, token_of } from './hidden_road.js';
 import { extension_points } from './extension_points.js';
 import { heard_of_step } from './heard.js';
@@ -132,6 +135,12 @@ const compiled = inflated(bytes_of('kelbo12-module')).then((bytes) => WebAssembl
 const source_path = element('kelbo12-source').dataset.path;
 const source_lines = element('kelbo12-source').textContent.replace(/^\n/, '').replace(/\n$/, '').split('\n');
 const source = { path: source_path, lines: source_lines };
+// The program that the next run runs, and the one that the run shown ran: the
+// script as written, or a faulty version of it, with its own source (web/program_choice.js).
+const script_program = { id: '', source, address: '' };
+let chosen_program = script_program;
+let ran_program = script_program;
+const shown_path = () => ran_program.source.path;
 
 // The page takes the standard streams' writes itself (web/wasi_record.js): the shim's consoles, which
 // make them character devices as a terminal's are, see none.
@@ -142,9 +151,12 @@ const standard_error = 2;
 // and resolves to its record: reports, writes and the exit, in the order they happened.
 // refuse_from: the first refused write of standard output (its count from 1);
 // refuse_through: the last one (refuse_from alone refuses that one write).
-async function record_run(road) {
+async function record_run(road, program = script_program) {
     const record = [];
     const environment = road.fault ? [`KELBO12_FAULT=${road.fault}`] : [];
+    if (program.id !== '') {
+        environment.push(`KELBO12_PROGRAM=${program.id}`);
+    }
     const wasi = new WASI(['kelbo12'], environment, [new OpenFile(new File([])), new ConsoleStdout(ignored), new ConsoleStdout(ignored)]);
     let memory;
     let output_writes = 0;
@@ -205,8 +217,10 @@ function fill_road_choice(normal) {
     points.emit('roads');
 }
 
-function show_source() {
-    const lines = source_lines.map((text, i) => {
+let shown_source;
+function show_source(shown) {
+    shown_source = shown;
+    const lines = shown.lines.map((text, i) => {
         const line = document.createElement('span');
         line.className = 'line';
         line.dataset.line = String(i + 1);
@@ -307,6 +321,9 @@ let written = [];
 let reported = false;
 
 function status_of(step) {
+    if (step.stopped !== undefined) {
+        return 'Stopped by the page: the program itself would go on.';
+    }
     if (step.status === undefined) {
         return 'The run has not ended at this step.';
     }
@@ -320,7 +337,9 @@ function show_status(step) {
     if (status_line.textContent !== said) {
         status_line.textContent = said;
     }
-    if (step.status === undefined) {
+    if (step.stopped !== undefined) {
+        status_line.dataset.status = 'stopped';
+    } else if (step.status === undefined) {
         delete status_line.dataset.status;
     } else {
         status_line.dataset.status = String(step.status);
@@ -340,7 +359,7 @@ function go_to(index) {
     show_words(element('step-words'), step, words_of(step));
     step_heard.textContent = heard_of_step(step, position_said(), source_path, ran_road.hidden === true);
     element('drawing-words').textContent = drawing_said(step);
-    draw(svg, step.state, svg.parentElement.clientWidth, step.changed, source_path);
+    draw(svg, step.state, svg.parentElement.clientWidth, step.changed, shown_path());
     svg.dataset.step = String(at + 1);
     mark_source(step);
     show_terminal(step);
@@ -358,7 +377,7 @@ function go_to(index) {
     points.emit('step', at);
 }
 
-const drawing_said = (step) => drawing_said_of(step, source_path);
+const drawing_said = (step) => drawing_said_of(step, shown_path());
 
 let playing;
 
@@ -425,19 +444,26 @@ async function record_of_chosen_road() {
         transcript_lines = text.split('\n');
         fit_terminal();
     }
-    const hidden = road_choice.value !== hidden_value ? undefined : (opening.road ?? Math.floor(Math.random() * roads.length));
+    const program = chosen_program;
+    // A version runs the normal road alone: the roads, the hidden one too, are the script's.
+    const hidden = program.id !== '' || road_choice.value !== hidden_value ? undefined : (opening.road ?? Math.floor(Math.random() * roads.length));
     opening.road = undefined;
-    const road = { ...roads[hidden ?? Number(road_choice.value)], refuse_report: refuse_report.checked };
+    const road =
+        program.id === ''
+            ? { ...roads[hidden ?? Number(road_choice.value)], refuse_report: refuse_report.checked }
+            : { ...roads[0], refuse_report: false };
     named_road = road;
     ran_road = hidden === undefined ? road : { name: hidden_name, hidden: true, token: token_of(hidden), refuse_report: road.refuse_report };
+    points.emit('program', program);
     // The first run is the normal road's, unless another was chosen before it ended.
-    const first_is_road = normal !== undefined && road_choice.value === '0' && !road.refuse_report;
-    return first_is_road ? normal : { record: await record_run(road) };
+    const first_is_road = normal !== undefined && program.id === '' && road_choice.value === '0' && !road.refuse_report;
+    return { program, ...(first_is_road ? normal : { record: await record_run(road, program) }) };
 }
 
 // Folding: the record into its steps, and the writes that reached the streams.
-function fold({ record, steps: folded }) {
-    steps = folded ?? fold_record(record, source);
+function fold({ program, record, steps: folded }) {
+    steps = folded ?? fold_record(record, program.source);
+    ran_program = program;
     written = record.filter((event) => event.type === 'write' && !event.refused).map((event) => event.bytes);
     reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
 }
@@ -446,7 +472,13 @@ function fold({ record, steps: folded }) {
 // address names), its status said once every write has reached the terminal.
 async function show_run() {
     reset_terminal();
+    if (shown_source !== ran_program.source) {
+        show_source(ran_program.source);
+    }
     points.emit('run');
+    if (steps.at(-1).stopped !== undefined) {
+        points.emit('stopped', steps.at(-1).stopped);
+    }
     // A step that the address asks for is shown first, once.
     const wanted = opening.step;
     opening.step = undefined;
@@ -537,7 +569,7 @@ element('step-view').addEventListener('keydown', (event) => {
 new ResizeObserver(
     in_next_frame(() => {
         if (at >= 0) {
-            draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, source_path);
+            draw(svg, steps[at].state, svg.parentElement.clientWidth, steps[at].changed, shown_path());
         }
     }),
 ).observe(svg.parentElement);
@@ -549,7 +581,7 @@ const points = extension_points();
 // The step that the page opens on, where its address names one (counted from
 // 1), and the road that a hidden road's address names (its index).
 const opening = { step: undefined, road: undefined };
-const words_of = (step) => words_of_step(step, source_path, ran_road.hidden === true);
+const words_of = (step) => words_of_step(step, shown_path(), ran_road.hidden === true);
 const lesson = Object.freeze({
     steps: () => steps,
     at: () => at,
@@ -560,8 +592,19 @@ const lesson = Object.freeze({
     road_choice,
     refuse_report,
     version: element('kelbo12-source').dataset.version,
-    source_path,
-    source_lines,
+    // The source of the run shown: the script's, or a version's.
+    get source_path() {
+        return ran_program.source.path;
+    },
+    get source_lines() {
+        return ran_program.source.lines;
+    },
+    script: source,
+    program: () => ran_program,
+    // The program that the next run runs, as a road chosen is.
+    choose_program(program) {
+        chosen_program = program ?? script_program;
+    },
     source_view,
     svg,
     pause,
@@ -584,6 +627,8 @@ install_handout(lesson);
 install_save_drawing(lesson);
 install_state_view(lesson);
 install_hidden_road(lesson);
+install_mark_the_bug(lesson, install_program_choice(lesson));
+install_worksheet(lesson);
 
-show_source();
+show_source(source);
 run();

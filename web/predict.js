@@ -4,6 +4,7 @@
 // step before until the answer is given, so that nothing of the step (its
 // words, its drawing, its terminal) gives it away.
 import { cell_named, entry_name } from './steps.js';
+import { repeats } from './state_repeats.js';
 import { failure_answer, failure_asked, failure_at, failure_choices, failure_said, failure_told } from './failure_question.js';
 
 const element = (id) => document.getElementById(id);
@@ -13,6 +14,7 @@ const spelled = (step) => step.args[1] === 'null' && /=\s*nullptr\s*;\s*$/.test(
 
 // The question that stepping onto STEP asks on ROAD, or none. A link's answer
 // is the address it will hold, or "null"; a failure's, what the program does.
+// A link that repeats an earlier step (a walk round a cycle) asks nothing again.
 export function question_of(steps, index, road) {
     const step = steps[index];
     if (step === undefined) {
@@ -21,7 +23,7 @@ export function question_of(steps, index, road) {
     const [first, second] = step.args;
     const link = step.kind === 'next' || (step.kind === 'ref' && step.changed.frame === entry_name);
     // A link into a drawing of no cell has one answer, null: no question.
-    if (link && !spelled(step) && step.before.order.length > 0) {
+    if (link && !spelled(step) && step.before.order.length > 0 && !repeats(steps, index)) {
         return { kind: 'link', owner: first, reference: step.kind === 'ref', answer: second };
     }
     const failure = road.hidden ? null : failure_at(steps, index);

@@ -1,5 +1,6 @@
-// The page's address names the program's version, the road, whether standard
-// error refuses the report, and the step shown: "#v=1.0.0&road=heap:3&step=45".
+// The page's address names the program's version, the faulty version run if
+// one is, the road, whether standard error refuses the report, and the step
+// shown: "#v=1.0.0&road=heap:3&step=45", "#v=1.0.0&program=never_linked&road=normal&step=12".
 // Opened, it lands there; stepping keeps it current without adding to the history.
 import { hidden_value, index_of } from './hidden_road.js';
 
@@ -26,7 +27,12 @@ export function address_of(view, index) {
     const part = (name, value) => `${name}=${encodeURIComponent(value).replace(/%3A/gi, ':')}`;
     const parts = document.documentElement.dataset.embed === undefined ? [] : ['embed'];
     const road = view.ran();
-    parts.push(part('v', view.version), part('road', road_id(road)));
+    parts.push(part('v', view.version));
+    // A faulty version's id, or a hidden version's token (web/program_choice.js).
+    if (view.program().address !== '') {
+        parts.push(part('program', view.program().address));
+    }
+    parts.push(part('road', road_id(road)));
     if (road.refuse_report) {
         parts.push('report=refused');
     }

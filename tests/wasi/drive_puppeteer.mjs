@@ -74,6 +74,7 @@ export async function launch(engine, executable, node_modules, page_url, also = 
         Home: 'Home',
         End: 'End',
         S: 's',
+        M: 'm',
     };
     // Where evaluate runs: the page, or a frame in it (enter_frame).
     let target;

@@ -27,6 +27,7 @@ const keys = {
     Home: '\uE011',
     End: '\uE010',
     S: 's',
+    M: 'm',
     Shift: '\uE008',
 };
 

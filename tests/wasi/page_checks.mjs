@@ -4,7 +4,7 @@
 //   open(url), reload()             and wait for the page's load event
 //   evaluate(fn, ...args)           fn's source run in the page; its value
 //   evaluate_source(text)           a script's text run in the page
-//   press(key, shift)               'Tab', 'Enter', 'Space', 'ArrowRight', 'ArrowLeft', 'Home' or 'End'
+//   press(key, shift)               'Tab', 'Enter', 'Space', 'ArrowRight', 'ArrowLeft', 'Home', 'End' or 'M'
 //   click(selector)
 //   screenshot(path)                the viewport, as PNG
 //   problems()                      requests and console errors it saw itself
@@ -28,7 +28,7 @@ import { join } from 'node:path';
 // The run's controls, then the step view's: its buttons, the lesson's, and the source, which scrolls;
 // after the terminal, the whole state's button.
 const controls = [
-    '#run-again', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play',
+    '#run-again', '#program', '#road', '#refuse-report', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play',
     '#play-speed', '#step-slider', '#predict', '#link-step', '#save-drawing', '#source',
 ];
 const desktop = { name: '1400x600', width: 1400, height: 600, phone: false, controls: [...controls, '#state-toggle'] };
