@@ -573,9 +573,11 @@ export async function check_find_the_bug(driver, { url, release, script, program
             const shot = id === 'wrong_order' ? 'wrong-order-stopped' : undefined;
             await check_version(by_id[id], desktop, { wrong_first: i % 2 === 0, by_keyboard: i % 3 !== 1, shot });
             if (id === 'wrong_order') {
+                // A step's words that use a term of the glossary link to it, a stop of their own.
+                const term = (await driver.evaluate(() => document.getElementById('step-term') !== null)) ? ['#step-term'] : [];
                 await keyboard_walk(`${desktop.name}, ${id}`, [
-                    '#run-again', '#program', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#step-slider',
-                    '#predict', '#link-step', '#save-drawing', '#mark-bug', '#give-up', '#source',
+                    '#run-again', '#program', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#play-speed', '#step-slider',
+                    '#predict', '#link-step', '#save-drawing', '#mark-bug', '#give-up', ...term, '#source',
                 ]);
                 await predict_checks(by_id[id]);
             }
