@@ -14,7 +14,6 @@ export function show_words(paragraph, step, words) {
     }
     const at = words.indexOf(` ${term}`, from) + 1;
     const link = document.createElement('a');
-    link.id = 'step-term';
     link.href = `#term-${term.replace(' ', '-')}`;
     link.textContent = term;
     paragraph.replaceChildren(words.slice(0, at), link, words.slice(at + term.length));

@@ -524,7 +524,10 @@ export async function check_find_the_bug(driver, { url, release, script, program
         await driver.click('#predict');
     }
 
-    async function keyboard_walk(what, expected) {
+    async function keyboard_walk(what, listed) {
+        // The step's words link each term they use to the glossary: those links are in the Tab order too.
+        const links = await driver.evaluate(() => document.querySelectorAll('#step-said a').length);
+        const expected = [...listed.slice(0, -1), ...Array(links).fill('a.'), listed.at(-1)];
         await driver.evaluate(() => document.getElementById('run-again').focus());
         const walked = ['#run-again'];
         for (let i = 1; i < expected.length; ++i) {
@@ -573,11 +576,9 @@ export async function check_find_the_bug(driver, { url, release, script, program
             const shot = id === 'wrong_order' ? 'wrong-order-stopped' : undefined;
             await check_version(by_id[id], desktop, { wrong_first: i % 2 === 0, by_keyboard: i % 3 !== 1, shot });
             if (id === 'wrong_order') {
-                // A step's words that use a term of the glossary link to it, a stop of their own.
-                const term = (await driver.evaluate(() => document.getElementById('step-term') !== null)) ? ['#step-term'] : [];
                 await keyboard_walk(`${desktop.name}, ${id}`, [
                     '#run-again', '#program', '#step-first', '#step-back', '#step-forward', '#step-last', '#step-play', '#play-speed', '#step-slider',
-                    '#predict', '#link-step', '#save-drawing', '#mark-bug', '#give-up', ...term, '#source',
+                    '#predict', '#link-step', '#save-drawing', '#mark-bug', '#give-up', '#source',
                 ]);
                 await predict_checks(by_id[id]);
             }
