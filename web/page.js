@@ -349,6 +349,9 @@ function show_status(step) {
 // How many words the live regions say of the step shown.
 let words_heard = 0;
 
+// How many times a step has been shown.
+let showings = 0;
+
 function go_to(index) {
     if (steps.length === 0) {
         return;
@@ -366,10 +369,12 @@ function go_to(index) {
     const status_heard = status_line.textContent === status_of(step) ? '' : status_of(step);
     words_heard = `${step_heard.textContent} ${terminal_heard.textContent} ${status_heard}`.split(/\s+/).filter((word) => word !== '').length;
     // The status is said once the terminal shows that step's writes; the
-    // terminal's frame then names the step that it shows.
-    const shown = at;
+    // terminal's frame then names the step that it shows. Only the latest
+    // showing's: an earlier showing of the same step, with writes of another
+    // queued after it (First, Last, First), would name it too early.
+    const shown = ++showings;
     terminal.write('', () => {
-        if (shown === at) {
+        if (shown === showings) {
             show_status(step);
             frame.dataset.step = String(at + 1);
         }
