@@ -616,8 +616,8 @@ export async function check_find_the_bug(driver, { url, release, script, program
         await link_checks(by_id.never_linked);
         failures.push(...(await driver.evaluate(heard_in_page)).map((p) => `${desktop.name}: ${p}`));
 
-        // On a phone: the self-reference in the column, marked by touch where the driver can touch.
-        await driver.set_size(phone.width, phone.height, true);
+        // On a phone's screen, at one device pixel per CSS pixel: the self-reference in the column.
+        await driver.set_size(phone.width, phone.height, false);
         await open_link(`v=${release}&program=wrong_order`, phone.name);
         await ended(phone.name);
         await check_last_state(by_id.wrong_order, `${phone.name}, wrong_order`, phone);
@@ -625,6 +625,10 @@ export async function check_find_the_bug(driver, { url, release, script, program
         await driver.evaluate(() => document.querySelector('.drawing-frame').scrollIntoView({ block: 'center' }));
         await reader('painted');
         await driver.screenshot(join(screenshots, `${prefix}${phone.name}-wrong-order-stopped.png`));
+        // On a phone, its bug marked by touch where the driver can touch.
+        await driver.set_size(phone.width, phone.height, true);
+        await open_link(`v=${release}&program=wrong_order`, `${phone.name}, by touch`);
+        await ended(`${phone.name}, by touch`);
         const touch = driver.tap ?? driver.click;
         const line = edit_lines(by_id.wrong_order.version)[0];
         await touch(`#source [data-line="${line}"]`);
