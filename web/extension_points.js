@@ -4,8 +4,9 @@
 //   run      a run recorded and folded, before its first step is shown
 //   roads    the roads counted from the normal run
 //   step     a step shown (its index)
-//   program  a program chosen to run
-//   stopped  a run stopped before its end
+//   program  the program of the run shown: at each run, before its first
+//            step, and again when a hidden version is named
+//   stopped  the step at which the page stopped a run, shown the first time
 export const event_types = Object.freeze(['run', 'roads', 'step', 'program', 'stopped']);
 
 export function extension_points() {

@@ -67,9 +67,10 @@ function make_handout(view, handout) {
     handout.replaceChildren();
     const road = view.ran();
     add(handout, 'h1', `kelbo12, ${road.name}${road.refuse_report ? ', and standard error refuses the report' : ''}`);
-    // A hidden road's states would tell it: they are printed once it is named.
-    if (road.hidden) {
-        add(handout, 'p', 'Step through the road to its end, say which road it was, and print again.');
+    // A hidden run's states would tell it: they are printed once it is named.
+    if (view.run_hidden()) {
+        const named = road.hidden ? 'say which road it was' : 'find its bug or give up';
+        add(handout, 'p', `Step through the run, ${named}, and print again.`);
         handout.dataset.states = '0';
         return;
     }
@@ -93,14 +94,14 @@ export function install_handout(view) {
     const make = () => {
         delete handout.dataset.states;
         clearTimeout(made);
-        hidden = view.ran().hidden === true;
+        hidden = view.run_hidden();
         // Made once the run is shown, so that it costs the first view nothing.
         made = setTimeout(() => make_handout(view, handout), 0);
     };
     view.on('run', make);
-    // A hidden road's handout is made again once the road is named.
+    // A hidden run's handout is made again once it is named.
     view.on('step', () => {
-        if (hidden && !view.ran().hidden) {
+        if (hidden && !view.run_hidden()) {
             make();
         }
     });

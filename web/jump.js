@@ -15,20 +15,20 @@ export function next_step_at(lines, at, line) {
     return -1;
 }
 
-// "of 66": said only where the road is not hidden.
-const of_total = (view) => (view.ran().hidden ? '' : ` of ${view.steps().length}`);
+// "of 66": said only where the run is not hidden.
+const of_total = (view) => (view.run_hidden() ? '' : ` of ${view.steps().length}`);
 
 function install_slider(view) {
     const slider = element('step-slider');
     const said = (index) => `step ${index + 1}${of_total(view)}, ${view.words_of(view.steps()[index])}`;
-    // On a hidden road the slider reaches only as far as the steps shown yet.
+    // On a hidden run the slider reaches only as far as the steps shown yet.
     let reached = 0;
     view.on('run', () => {
         reached = 0;
     });
     view.on('step', (index) => {
         reached = Math.max(reached, index + 1);
-        slider.max = String(view.ran().hidden ? reached : view.steps().length);
+        slider.max = String(view.run_hidden() ? reached : view.steps().length);
         slider.value = String(index + 1);
         slider.setAttribute('aria-valuetext', said(index));
     });

@@ -5,8 +5,8 @@
 // version's edit; for lines left out, the lines on either side of the gap
 // count. Once it is, or once the learner gives up, the page shows the
 // version's lines beside the script's and says what goes wrong, and only then
-// names a hidden version. The tally counts the versions whose bug was found,
-// and those found at the first mark.
+// names a hidden version and its length. The tally counts the versions whose
+// bug was found, and those found at the first mark.
 import { lines_beside } from './lines_beside.js';
 
 const element = (id) => document.getElementById(id);
@@ -43,6 +43,9 @@ export function install_mark_the_bug(view, choice) {
         answer.hidden = false;
         answered.add(program.id);
         choice.solved(program);
+        if (program.hidden) {
+            view.reveal_program();
+        }
     }
 
     function mark() {
@@ -83,6 +86,12 @@ export function install_mark_the_bug(view, choice) {
         if (program.id !== '' && event.key.toLowerCase() === 'm' && !event.altKey && !event.ctrlKey && !event.metaKey) {
             event.preventDefault();
             mark();
+        }
+    });
+    // A run that the page stopped is a clue in itself: the learner is asked for the line behind it.
+    view.on('stopped', () => {
+        if (program.id !== '' && !answered.has(program.id)) {
+            said.textContent = 'The page stopped this run, which would go on for ever: which line makes it so? Mark it.';
         }
     });
     view.on('run', () => {

@@ -238,9 +238,10 @@ let steps = [];
 let at = -1;
 let shown_writes = 0;
 
-// A hidden road's length is not said until it is named.
+// A hidden run, a hidden road or a hidden version, keeps its length back until it is named.
+const run_hidden = () => ran_road.hidden === true || ran_program.hidden === true;
 function position_said() {
-    return ran_road.hidden ? `step ${at + 1}` : `step ${at + 1} of ${steps.length}`;
+    return run_hidden() ? `step ${at + 1}` : `step ${at + 1} of ${steps.length}`;
 }
 
 // The step's line is marked; on a step inside a helper, the script's line
@@ -351,6 +352,8 @@ let words_heard = 0;
 
 // How many times a step has been shown.
 let showings = 0;
+// Whether the step at which the page stopped the run has been shown yet.
+let stop_shown = false;
 
 function go_to(index) {
     if (steps.length === 0) {
@@ -380,6 +383,10 @@ function go_to(index) {
         }
     });
     points.emit('step', at);
+    if (step.stopped !== undefined && !stop_shown) {
+        stop_shown = true;
+        points.emit('stopped', step.stopped);
+    }
 }
 
 const drawing_said = (step) => drawing_said_of(step, shown_path());
@@ -459,7 +466,6 @@ async function record_of_chosen_road() {
             : { ...roads[0], refuse_report: false };
     named_road = road;
     ran_road = hidden === undefined ? road : { name: hidden_name, hidden: true, token: token_of(hidden), refuse_report: road.refuse_report };
-    points.emit('program', program);
     // The first run is the normal road's, unless another was chosen before it ended.
     const first_is_road = normal !== undefined && program.id === '' && road_choice.value === '0' && !road.refuse_report;
     return { program, ...(first_is_road ? normal : { record: await record_run(road, program) }) };
@@ -473,21 +479,23 @@ function fold({ program, record, steps: folded }) {
     reported = record.some((event) => event.type === 'write' && event.fd === standard_error && !event.refused);
 }
 
-// Showing: the page opens on the run done, the last step (or the one its
-// address names), its status said once every write has reached the terminal.
+// Showing: the page opens on the run done, the last step (a hidden run's
+// first, or the one its address names), its status said once every write has
+// reached the terminal.
 async function show_run() {
     reset_terminal();
     if (shown_source !== ran_program.source) {
         show_source(ran_program.source);
     }
+    stop_shown = false;
+    // What the features noted of the run before (a jump, a link) is not of this run.
+    element('lesson-note').textContent = '';
+    points.emit('program', ran_program);
     points.emit('run');
-    if (steps.at(-1).stopped !== undefined) {
-        points.emit('stopped', steps.at(-1).stopped);
-    }
     // A step that the address asks for is shown first, once.
     const wanted = opening.step;
     opening.step = undefined;
-    go_to(wanted === undefined ? (ran_road.hidden ? 0 : steps.length - 1) : Math.min(wanted, steps.length) - 1);
+    go_to(wanted === undefined ? (run_hidden() ? 0 : steps.length - 1) : Math.min(wanted, steps.length) - 1);
     await new Promise((resolve) => terminal.write('', resolve));
 }
 
@@ -594,6 +602,7 @@ const lesson = Object.freeze({
     written: () => written,
     roads: () => roads,
     ran: () => ran_road,
+    run_hidden,
     road_choice,
     refuse_report,
     version: element('kelbo12-source').dataset.version,
@@ -617,6 +626,12 @@ const lesson = Object.freeze({
     // The hidden road named, at its end.
     reveal_road() {
         ran_road = named_road;
+        go_to(at);
+    },
+    // The hidden version named, once its bug is found or given up: its address then names it too.
+    reveal_program() {
+        ran_program = { ...ran_program, hidden: false, address: ran_program.id };
+        points.emit('program', ran_program);
         go_to(at);
     },
     drawing_said,

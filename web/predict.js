@@ -12,10 +12,10 @@ const element = (id) => document.getElementById(id);
 // A store whose line spells what it stores ("= nullptr;") asks nothing.
 const spelled = (step) => step.args[1] === 'null' && /=\s*nullptr\s*;\s*$/.test(step.statement);
 
-// The question that stepping onto STEP asks on ROAD, or none. A link's answer
+// The question that stepping onto STEP asks, or none; on a HIDDEN run, no failure's. A link's answer
 // is the address it will hold, or "null"; a failure's, what the program does.
 // A link that repeats an earlier step (a walk round a cycle) asks nothing again.
-export function question_of(steps, index, road) {
+export function question_of(steps, index, hidden) {
     const step = steps[index];
     if (step === undefined) {
         return null;
@@ -26,7 +26,7 @@ export function question_of(steps, index, road) {
     if (link && !spelled(step) && step.before.order.length > 0 && !repeats(steps, index)) {
         return { kind: 'link', owner: first, reference: step.kind === 'ref', answer: second };
     }
-    const failure = road.hidden ? null : failure_at(steps, index);
+    const failure = hidden ? null : failure_at(steps, index);
     return failure === null ? null : { kind: 'failure', failure, answer: failure_answer(failure) };
 }
 
@@ -93,7 +93,7 @@ export function install_predict(view) {
 
     function ask(index) {
         const steps = view.steps();
-        const question = question_of(steps, index, view.ran());
+        const question = question_of(steps, index, view.run_hidden());
         asked.add(index);
         open = { index, question, focus: document.activeElement };
         legend.textContent = asked_in_words(question, steps[index], view);
@@ -143,7 +143,7 @@ export function install_predict(view) {
             (choices.querySelector('input:checked') ?? choices.querySelector('input')).focus();
             return true;
         }
-        if (on.checked && !asked.has(next) && question_of(view.steps(), next, view.ran()) !== null) {
+        if (on.checked && !asked.has(next) && question_of(view.steps(), next, view.run_hidden()) !== null) {
             ask(next);
             return true;
         }

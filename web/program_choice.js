@@ -78,8 +78,8 @@ export function install_program_choice(view) {
         }
     }
 
-    view.on('run', () => {
-        const program = view.program();
+    // The source's name follows the program shown, a hidden version's once it is named.
+    view.on('program', (program) => {
         const named = program.id === '' ? 'demo/kelbo12.cpp' : program.hidden ? 'a hidden version' : `the version “${program.version.name}”`;
         view.source_view.setAttribute('aria-label', `The source of ${named}, the current step's line marked`);
     });

@@ -27,7 +27,7 @@ export function standalone_svg(view, index) {
         svg.removeAttribute(name);
     }
     const title = document.createElementNS(namespace, 'title');
-    const of_total = view.ran().hidden ? '' : ` of ${view.steps().length}`;
+    const of_total = view.run_hidden() ? '' : ` of ${view.steps().length}`;
     title.textContent = `kelbo12, ${view.ran().name}: step ${index + 1}${of_total}`;
     const desc = document.createElementNS(namespace, 'desc');
     desc.textContent = `${view.words_of(step)} The drawing: ${view.drawing_said(step)}.`;

@@ -89,7 +89,7 @@ export function install_step_address(view) {
         first_run = false;
         const count = view.steps().length;
         if (wanted !== undefined && wanted > count) {
-            const has = view.ran().hidden ? `fewer steps than ${wanted}` : `${count} steps, not ${wanted}`;
+            const has = view.run_hidden() ? `fewer steps than ${wanted}` : `${count} steps, not ${wanted}`;
             notes.push(`This road has ${has}: its last step is shown.`);
         }
         note.textContent = notes.join(' ');

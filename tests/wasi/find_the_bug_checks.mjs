@@ -74,6 +74,19 @@ function rows_of(text, columns) {
     return rows;
 }
 
+// In the page: the width that the Program menu's chosen name takes, and the
+// room for it inside the menu, beside its arrow (some 20 pixels in each engine).
+function menu_room_in_page() {
+    const menu = document.getElementById('program');
+    const style = getComputedStyle(menu);
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    return {
+        text: Math.ceil(context.measureText(menu.selectedOptions[0].text).width),
+        room: Math.floor(menu.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 20),
+    };
+}
+
 // In the page: what the exercise shows.
 function exercise_in_page() {
     const answer = document.getElementById('bug-answer');
@@ -200,6 +213,17 @@ export async function check_find_the_bug(driver, { url, release, script, program
     async function axe(what) {
         failures.push(...(await axe_violations_said(driver, axe_source)).map((v) => `${what}: axe: ${v}`));
     }
+    // A hidden run opens at its first step, where no status is said.
+    async function shown_first(what) {
+        const deadline = Date.now() + 30000;
+        while ((await within(30000, what, driver.evaluate(() => document.getElementById('drawing').dataset.step ?? null))) !== '1') {
+            if (Date.now() > deadline) {
+                throw new Error(`${what}: the page never showed its first step`);
+            }
+            await pause(50);
+        }
+        return reader('settled');
+    }
     // Chooses PROGRAM (a version's id, "hidden", or "" for the script) in the menu, and runs it.
     async function run_program(value, what) {
         await driver.evaluate((v) => {
@@ -207,9 +231,10 @@ export async function check_find_the_bug(driver, { url, release, script, program
             menu.value = v;
             menu.dispatchEvent(new Event('change'));
             delete document.getElementById('status').dataset.status;
+            delete document.getElementById('drawing').dataset.step;
         }, value);
         await within(30000, what, driver.click('#run-again'));
-        return ended(what);
+        return value === 'hidden' ? shown_first(what) : ended(what);
     }
     // The line cursor moved to LINE by Up and Down in the source, each press seen to move it.
     const cursor = () => driver.evaluate(() => Number(document.querySelector('#source .cursor')?.dataset.line ?? 0));
@@ -338,7 +363,9 @@ export async function check_find_the_bug(driver, { url, release, script, program
     async function check_marks({ version, lines }, what, { wrong_first, by_keyboard }) {
         const edit = edit_lines(version);
         const before = await exercise();
-        check(before.shown && before.answer === null && before.said === '', `${what}: before a mark the exercise shows ${JSON.stringify(before.answer)}, "${before.said}"`);
+        // A run that the page stopped asks for the line behind it; another asks nothing.
+        const asked = version.id === 'wrong_order' ? 'The page stopped this run, which would go on for ever: which line makes it so? Mark it.' : '';
+        check(before.shown && before.answer === null && before.said === asked, `${what}: before a mark the exercise shows ${JSON.stringify(before.answer)}, "${before.said}"`);
         if (wrong_first) {
             const wrong = Math.min(...edit) - 1;
             const shown = await mark(wrong, by_keyboard);
@@ -372,6 +399,8 @@ export async function check_find_the_bug(driver, { url, release, script, program
         const ex = await exercise();
         check(same(ex.source, lines), `${what}: the source shown is not the version's: ${JSON.stringify(ex.source.filter((l, i) => l !== lines[i]))}`);
         check(ex.road_off && ex.program_said.includes('the Road menu is for the program as written'), `${what}: the Road menu is ${ex.road_off ? 'off' : 'on'}, said "${ex.program_said}"`);
+        const menu = await driver.evaluate(menu_room_in_page);
+        check(menu.text <= menu.room, `${what}: the Program menu cuts the version's name: ${menu.text} pixels of text in ${menu.room}`);
         await check_terminal(program, what);
         await check_last_state(program, what, size);
         const hash = await address();
@@ -394,6 +423,11 @@ export async function check_find_the_bug(driver, { url, release, script, program
     }
     const version_shown = (lines) => programs.find((p) => same(p.lines, lines));
 
+    // Where a hidden run stands: its position said, the slider's reach, and the page's whole text.
+    const hidden_at = async () => ({
+        ...(await driver.evaluate(() => ({ position: document.getElementById('step-position').textContent, max: document.getElementById('step-slider').max }))),
+        text: await driver.evaluate(page_text_in_page),
+    });
     async function hidden_checks() {
         const what = `${desktop.name}, a hidden version`;
         await run_program('hidden', what);
@@ -403,6 +437,11 @@ export async function check_find_the_bug(driver, { url, release, script, program
         if (program === undefined) {
             return;
         }
+        // As a hidden road, it opens at its first step and says no total; the slider reaches the steps shown.
+        const seen = [{ ...(await hidden_at()), step: 1, where: 'opened' }];
+        await driver.click('#step-forward');
+        await driver.click('#step-forward');
+        seen.push({ ...(await hidden_at()), step: 3, where: 'two steps on' });
         const hash = await address();
         await check_hidden(program, what);
         const token = /&program=(hidden:[0-9a-z]{6})&road=normal&/.exec(hash)?.[1];
@@ -412,12 +451,18 @@ export async function check_find_the_bug(driver, { url, release, script, program
         ex = await mark(wrong, false);
         check(/is not part of the edit/.test(ex.said), `${what}: line ${wrong} marked says "${ex.said}"`);
         await check_hidden(program, `${what}, a wrong line marked`);
+        // A click on a line goes to its next step, as far as the slider then reaches.
+        const marked_at = await hidden_at();
+        seen.push({ ...marked_at, step: Number(marked_at.max), where: 'a wrong line marked' });
         // Its link opens the same version, still hidden.
         const linked = await open_link(`v=${release}&program=${token}&road=normal&step=3`, `${what}, its link`);
         ex = await exercise();
-        check(same(ex.source, program.lines) && ex.menu === 'hidden' && linked.position.startsWith('step 3 of '), `${what}: its link opens ${ex.menu} at ${linked.position}`);
+        check(same(ex.source, program.lines) && ex.menu === 'hidden', `${what}: its link opens ${ex.menu}`);
+        seen.push({ ...(await hidden_at()), step: 3, where: 'opened by its link' });
         await check_hidden(program, `${what}, opened by its link`);
-        // Given up, it is named, and no bug is counted.
+        const source_name = () => driver.evaluate(() => document.getElementById('source').getAttribute('aria-label'));
+        const unnamed = await source_name();
+        // Given up, it is named, its length and address too, and no bug is counted.
         const tally_before = ex.tally;
         await driver.click('#give-up');
         ex = await exercise();
@@ -428,10 +473,29 @@ export async function check_find_the_bug(driver, { url, release, script, program
                 ex.tally === tally_before,
             `${what}: given up, the page says "${ex.said}", shows ${JSON.stringify(ex.answer?.heading)}, the tally "${ex.tally}" (was "${tally_before}")`,
         );
+        const named = await hidden_at();
+        const total = Number(/^step 3 of (\d+)$/.exec(named.position)?.[1] ?? 0);
+        check(total > 3 && named.max === String(total), `${what}: given up, the page shows "${named.position}", the slider reaching ${named.max}`);
+        const named_hash = await address();
+        check(named_hash.includes(`&program=${program.version.id}&road=normal&step=3`), `${what}: given up, the address reads ${named_hash}`);
+        const source_named = await source_name();
+        check(
+            unnamed === "The source of a hidden version, the current step's line marked" &&
+                source_named === `The source of the version “${program.version.name}”, the current step's line marked`,
+            `${what}: the source is named "${unnamed}", then given up "${source_named}"`,
+        );
+        for (const { position, max, text, step, where } of seen) {
+            check(position === `step ${step}` && max === String(step) && step < total, `${what}, ${where}: the page shows "${position}", the slider reaching ${max}`);
+            for (const told of total > 3 ? [`of ${total}`, `${total} steps`, `max=${total}`] : []) {
+                check(!text.includes(told), `${what}, ${where}: the page gives its length away: …${text.slice(Math.max(0, text.indexOf(told) - 200), text.indexOf(told) + 60)}…`);
+            }
+        }
         // The next run of a hidden version is another.
-        await driver.evaluate(() => delete document.getElementById('status').dataset.status);
+        await driver.evaluate(() => {
+            delete document.getElementById('drawing').dataset.step;
+        });
         await driver.click('#run-again');
-        await ended(`${what}, run again`);
+        await shown_first(`${what}, run again`);
         const next = version_shown((await exercise()).source);
         check(next !== undefined && next !== program, `${what}: run again after giving up, the hidden version is ${next?.version.id ?? 'none'} again`);
         if (next !== undefined) {

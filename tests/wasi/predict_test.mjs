@@ -59,7 +59,7 @@ for (const road of roads) {
     for (const refuse_stderr of [false, true]) {
         const what = `${road.name}${refuse_stderr ? ', standard error refusing the report' : ''}`;
         const steps = fold_record(run(module, { env, refuse_stdout, refuse_stderr }).record, source);
-        const questions = steps.map((_, i) => question_of(steps, i, road));
+        const questions = steps.map((_, i) => question_of(steps, i, false));
         const failures = questions.flatMap((q, i) => (q?.kind === 'failure' ? [[i, q.failure]] : []));
         assert.deepEqual(failures, failing(road, steps, refuse_stderr), `${what}: the failure questions`);
         for (const [i, kind] of failures) {
@@ -76,7 +76,7 @@ for (const road of roads) {
             assert.doesNotMatch(steps[i].statement, /=\s*nullptr\s*;$/, `${what}, step ${i + 1}: a store of nullptr asked`);
         });
         // Hidden, the same road asks its links alone.
-        const hidden = steps.map((_, i) => question_of(steps, i, { hidden: true }));
+        const hidden = steps.map((_, i) => question_of(steps, i, true));
         assert.deepEqual(
             hidden.map((q) => q?.kind ?? null),
             questions.map((q) => (q?.kind === 'link' ? 'link' : null)),
@@ -87,7 +87,7 @@ for (const road of roads) {
 // The normal run's stores of nullptr (lines 24, 43 to 45, 56 and 68) are links that are not asked.
 const steps = fold_record(normal, source);
 const link = (s) => s.kind === 'next' || (s.kind === 'ref' && s.changed.frame === 'kelbo12');
-const unasked = steps.filter((s, i) => link(s) && question_of(steps, i, {}) === null).map((s) => s.line);
+const unasked = steps.filter((s, i) => link(s) && question_of(steps, i, false) === null).map((s) => s.line);
 assert.deepEqual([...new Set(unasked)], [43, 44, 45, 24, 56, 68]);
 
 // Every index a road can have, each token with its own salt, comes back; what is no token gives none.
