@@ -92,6 +92,29 @@ export async function check_keys_in_controls(driver, plain, what) {
     await driver.evaluate(() => {
         Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: () => Promise.reject(new Error('no clipboard')) } });
     });
+    // The click lands where the button was when the driver found it: the status,
+    // said once the terminal shows the step (Back just went to), can reflow the
+    // controls' row and move it, later under load. So: once that is said, and the
+    // button has stayed put for three frames.
+    await driver.evaluate(
+        () => new Promise((resolve) => {
+            const button = document.getElementById('link-step');
+            const shown = () => document.getElementById('terminal-frame').dataset.step === document.getElementById('drawing').dataset.step;
+            let last = '';
+            let same = 0;
+            const look = () => {
+                const { x, y } = button.getBoundingClientRect();
+                same = shown() && `${x},${y}` === last ? same + 1 : 0;
+                last = `${x},${y}`;
+                if (same >= 3) {
+                    resolve();
+                } else {
+                    requestAnimationFrame(look);
+                }
+            };
+            look();
+        }),
+    );
     await driver.click('#link-step');
     for (const deadline = Date.now() + 5000; (await view()).focus !== 'link-text' && Date.now() < deadline; ) {
         await pause(50);
