@@ -609,7 +609,8 @@ export async function check_find_the_bug(driver, { url, release, script, program
         const pdf = join(screenshots, `${prefix}worksheet.pdf`);
         await driver.pdf(pdf);
         const text = execFileSync('pdftotext', ['-raw', '-enc', 'UTF-8', pdf, '-'], { encoding: 'utf8' });
-        execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', pdf, join(screenshots, `${prefix}worksheet-page-1`)]);
+        // At 96 dots an inch, one pixel for each CSS pixel of the printed page.
+        execFileSync('pdftoppm', ['-png', '-r', '96', '-f', '1', '-l', '1', '-singlefile', pdf, join(screenshots, `${prefix}worksheet-page-1`)]);
         const flat = text.replace(/\s+/g, ' ');
         check(flat.startsWith('Find the bug: a faulty version of kelbo12 '), `the worksheet begins "${flat.slice(0, 80)}"`);
         let from = 0;

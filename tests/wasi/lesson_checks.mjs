@@ -564,7 +564,8 @@ export async function check_lesson(driver, { url, parent_url, version, axe_sourc
         const pdf = join(screenshots, `${prefix}handout.pdf`);
         await driver.pdf(pdf);
         const text = execFileSync('pdftotext', ['-raw', '-enc', 'UTF-8', pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
-        execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', pdf, join(screenshots, `${prefix}handout-page-1`)]);
+        // At 96 dots an inch, one pixel for each CSS pixel of the printed page.
+        execFileSync('pdftoppm', ['-png', '-r', '96', '-f', '1', '-l', '1', '-singlefile', pdf, join(screenshots, `${prefix}handout-page-1`)]);
         let from = 0;
         let terminal = '';
         distinct.forEach((i, k) => {
