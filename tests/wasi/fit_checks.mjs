@@ -5,6 +5,8 @@
 // terminal showing a transcript whole in its visible rows, every column of
 // them inside its frame, the frame inside the window.
 
+import { each_step } from './step_walk.mjs';
+
 // In the page: the open question's fieldset, its borders and padding, its
 // legend, and how many lines the legend takes; null when no question is open.
 export function legend_in_page() {
@@ -46,16 +48,11 @@ export function legend_fault(seen, lines) {
     return null;
 }
 
-// In the page: at each step, moved to by the slider, each arrow of the
-// drawing as points along its path SPACING apart, and the reference box that it
-// leaves, if it leaves one; the step shown is put back.
+// In the page: at each step (the slider's walk, step_walk.mjs), each arrow of
+// the drawing as points along its path SPACING apart, and the reference box
+// that it leaves, if it leaves one.
 function arrows_in_page(spacing) {
-    const slider = document.getElementById('step-slider');
-    const was = slider.value;
-    const seen = [];
-    for (let n = 1; n <= Number(slider.max); ++n) {
-        slider.value = String(n);
-        slider.dispatchEvent(new Event('input'));
+    return globalThis.kelbo12_each_step(() => {
         const svg = document.getElementById('drawing');
         const boxes = [...svg.querySelectorAll('.reference')].map((group) => ({ name: group.dataset.name, box: group.querySelector('.box').getBBox() }));
         const arrows = [...svg.querySelectorAll('.arrow')].map((path) => {
@@ -71,15 +68,12 @@ function arrows_in_page(spacing) {
             const from = boxes.find(({ box: b }) => x >= b.x - 1 && x <= b.x + b.width + 1 && y >= b.y - 1 && y <= b.y + b.height + 1);
             return { from: from?.name ?? null, points };
         });
-        seen.push({
+        return {
             step: document.getElementById('step-position').textContent,
             line: document.querySelector('#source .current')?.dataset.line ?? null,
             arrows,
-        });
-    }
-    slider.value = was;
-    slider.dispatchEvent(new Event('input'));
-    return seen;
+        };
+    });
 }
 
 // Whether the segments AB and CD meet, a touch or an overlap on one line included.
@@ -111,7 +105,7 @@ export async function check_arrows_apart(driver, what, line) {
     const failures = [];
     let judged = 0;
     let judged_on_line = 0;
-    for (const { step, line: marked, arrows } of await driver.evaluate(arrows_in_page, 2)) {
+    for (const { step, line: marked, arrows } of await each_step(driver, arrows_in_page, 2)) {
         const references = arrows.filter((a) => a.from !== null);
         const name = (a) => a.from ?? `the next from (${a.points[0].map(Math.round).join(', ')})`;
         references.forEach((a, i) => {

@@ -4,27 +4,19 @@
 // marks its calling line) the helper's frame is drawn, solid, labelled with
 // that line; at any other step no helper's frame is drawn.
 
-// In the page: each step, moved to by the slider, with its frames as drawn; the step shown is put back.
+import { each_step } from './step_walk.mjs';
+
+// In the page: each step's frames as drawn (the slider's walk, step_walk.mjs).
 function frames_in_page() {
-    const slider = document.getElementById('step-slider');
-    const was = slider.value;
-    const seen = [];
-    for (let n = 1; n <= Number(slider.max); ++n) {
-        slider.value = String(n);
-        slider.dispatchEvent(new Event('input'));
-        seen.push({
-            step: document.getElementById('step-position').textContent,
-            in_script: document.getElementById('step-words').textContent.startsWith('line '),
-            caller: document.querySelector('#source .caller')?.dataset.line ?? null,
-            frames: [...document.querySelectorAll('#drawing .frame')].map((frame) => ({
-                label: [...frame.querySelectorAll('.frame-label')].map((text) => text.textContent).join(' '),
-                dashes: getComputedStyle(frame.querySelector('.frame-outline')).strokeDasharray,
-            })),
-        });
-    }
-    slider.value = was;
-    slider.dispatchEvent(new Event('input'));
-    return seen;
+    return globalThis.kelbo12_each_step(() => ({
+        step: document.getElementById('step-position').textContent,
+        in_script: document.getElementById('step-words').textContent.startsWith('line '),
+        caller: document.querySelector('#source .caller')?.dataset.line ?? null,
+        frames: [...document.querySelectorAll('#drawing .frame')].map((frame) => ({
+            label: [...frame.querySelectorAll('.frame-label')].map((text) => text.textContent).join(' '),
+            dashes: getComputedStyle(frame.querySelector('.frame-outline')).strokeDasharray,
+        })),
+    }));
 }
 
 export async function check_frames_running(driver, what) {
@@ -32,7 +24,7 @@ export async function check_frames_running(driver, what) {
     const dashed = (frame) => frame.dashes !== 'none' && frame.dashes !== '';
     const said = (frames) => frames.map((f) => `"${f.label}"${dashed(f) ? ' dashed' : ' solid'}`).join(', ');
     let in_helpers = 0;
-    for (const s of await driver.evaluate(frames_in_page)) {
+    for (const s of await each_step(driver, frames_in_page)) {
         const script = s.frames.filter((f) => /^kelbo12\b/.test(f.label));
         const helpers = s.frames.filter((f) => !/^kelbo12\b/.test(f.label));
         if (script.length !== 1 || dashed(script[0]) === s.in_script) {

@@ -3,35 +3,29 @@
 // its address, and its words say nothing of it being apart. A cell stands
 // apart only once it was referred to and then by nothing.
 
-// In the page: at each step where the heap gives a cell, moved to by the
-// slider, what the drawing shows of that cell; the step shown is put back.
+import { each_step } from './step_walk.mjs';
+
+// In the page: at each step where the heap gives a cell, what the drawing
+// shows of that cell (the slider's walk, step_walk.mjs).
 function new_cells_in_page() {
-    const slider = document.getElementById('step-slider');
-    const was = slider.value;
-    const seen = [];
-    for (let n = 1; n <= Number(slider.max); ++n) {
-        slider.value = String(n);
-        slider.dispatchEvent(new Event('input'));
+    return globalThis.kelbo12_each_step(() => {
         const words = document.getElementById('step-words').textContent;
         const address = / the heap gives the \w+ cell, at (0x[0-9a-f]+)/.exec(words)?.[1];
         if (address === undefined) {
-            continue;
+            return null;
         }
         const cell = [...document.querySelectorAll('#drawing .cell')].find((group) =>
             group.querySelector('.address').textContent.startsWith(address),
         );
-        seen.push({
+        return {
             step: document.getElementById('step-position').textContent,
             address,
             drawn: cell !== undefined,
             label: cell?.querySelector('.address').textContent ?? null,
             dashes: cell === undefined ? null : getComputedStyle(cell.querySelector('.body')).strokeDasharray,
             said_apart: document.getElementById('drawing-words').textContent.includes(`apart, nothing refers to it: cell at ${address}`),
-        });
-    }
-    slider.value = was;
-    slider.dispatchEvent(new Event('input'));
-    return seen;
+        };
+    });
 }
 
 // The normal run asks the heap for three cells.
@@ -39,7 +33,7 @@ const cells_made = 3;
 
 // The failures of the normal run's steps at the size shown, each named with WHAT.
 export async function check_new_cells_not_apart(driver, what) {
-    const seen = await driver.evaluate(new_cells_in_page);
+    const seen = await each_step(driver, new_cells_in_page);
     const failures = [];
     if (seen.length !== cells_made) {
         failures.push(`${what}: ${seen.length} steps say the heap gives a cell, not ${cells_made}`);
